@@ -1,0 +1,154 @@
+#pragma once
+// Rigid bodies, colliders and trigger detection. Overlaps are found after the
+// bodies move in a physics step, recorded in a fixed order, and turned into
+// OnTriggerEnter calls once the step's solver work is done.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Component.h"
+#include "GameObject.h"
+#include "Math.h"
+
+namespace Tarnwick::Platform {
+
+class Rigidbody;
+class PhysicsWorld;
+
+enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
+
+class Rigidbody : public Component {
+public:
+    Vec3 velocity;
+    float mass = 1.0f;
+    bool useGravity = true;
+    // Kinematic bodies are moved by their transform only.
+    bool isKinematic = false;
+
+    // Applied at the next physics step: a force changes velocity by F·dt/m.
+    void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+
+protected:
+    void OnAttached() override;
+    void OnDetached() override;
+
+private:
+    friend class PhysicsWorld;
+    Vec3 pendingForce_;
+    Vec3 pendingVelocity_;
+};
+
+class Collider : public Component {
+public:
+    enum class Shape { Sphere, Box, Capsule };
+    explicit Collider(Shape shape) : shape_(shape) {}
+
+    bool isTrigger = false;
+    Vec3 center;
+
+    Shape shape() const { return shape_; }
+    // World-space axis-aligned bounds.
+    virtual Bounds bounds() const = 0;
+    // The body this collider moves with: its own object's or the nearest parent's.
+    Rigidbody* attachedRigidbody() const;
+    std::uint32_t id() const { return id_; }
+
+protected:
+    void OnAttached() override;
+    void OnDetached() override;
+
+private:
+    friend class PhysicsWorld;
+    Shape shape_;
+    std::uint32_t id_ = 0;
+};
+
+class SphereCollider : public Collider {
+public:
+    SphereCollider() : Collider(Shape::Sphere) {}
+    float radius = 0.5f;
+    Vec3 worldCenter() const;
+    float worldRadius() const;
+    Bounds bounds() const override;
+};
+
+class BoxCollider : public Collider {
+public:
+    BoxCollider() : Collider(Shape::Box) {}
+    Vec3 size = Vec3::one();
+    Bounds bounds() const override;
+};
+
+class CapsuleCollider : public Collider {
+public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
+    float radius = 0.5f;
+    float height = 2.0f;
+    int direction = 1;  // 0 x, 1 y, 2 z
+    // End points of the inner segment and the radius, in world space.
+    void WorldSegment(Vec3& a, Vec3& b, float& r) const;
+    Bounds bounds() const override;
+};
+
+// Exact overlap test between two colliders.
+bool Overlaps(const Collider& a, const Collider& b);
+
+class PhysicsWorld {
+public:
+    enum class Broadphase { Grid, AllPairs };
+
+    Vec3 gravity{0, -9.81f, 0};
+    Broadphase broadphase = Broadphase::Grid;
+    // Edge of a grid cell; about twice the typical trigger radius works best.
+    float cellSize = 8.0f;
+
+    void SetLayerCollision(int layerA, int layerB, bool collide);
+    bool LayersCollide(int a, int b) const { return (matrix_[static_cast<std::size_t>(a)] >> b) & 1u; }
+
+    // Integrates bodies and records new trigger overlaps.
+    void Step(float dt);
+    // Delivers the overlaps recorded by Step as OnTriggerEnter calls.
+    void DispatchTriggers();
+
+    // Colliders whose bounds and shape overlap a sphere (the layer mask selects layers).
+    std::vector<Collider*> OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask = ~0u,
+                                         bool includeTriggers = true) const;
+
+    std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t overlapCount() const { return overlaps_.size(); }
+
+private:
+    friend class Rigidbody;
+    friend class Collider;
+    void Add(Rigidbody* b) { bodies_.push_back(b); }
+    void Remove(Rigidbody* b);
+    void Add(Collider* c);
+    void Remove(Collider* c);
+    void Integrate(float dt);
+    void FindOverlaps(std::vector<std::uint64_t>& pairs);
+
+    struct Entry {
+        Collider* collider;
+        Bounds bounds;
+        Rigidbody* body;
+        int layer;
+    };
+    bool Interacts(const Entry& a, const Entry& b) const;
+
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Collider*> colliders_;
+    std::uint32_t nextId_ = 1;
+    std::array<std::uint32_t, 32> matrix_ = [] {
+        std::array<std::uint32_t, 32> m{};
+        m.fill(~0u);
+        return m;
+    }();
+    // Sorted pair keys (lower id in the high half) overlapping after the last step.
+    std::vector<std::uint64_t> overlaps_;
+    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered_;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells_;
+    std::vector<std::uint64_t> scratch_;
+};
+
+}  // namespace Tarnwick::Platform
