@@ -41,16 +41,14 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (!c->destroyRequested_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (!c->destroyRequested_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
     // Depth-first, this object first; inactive objects only when asked.

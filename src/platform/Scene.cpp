@@ -126,7 +126,7 @@ void Scene::ForEachActive(Fn&& fn) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled()) fn(*c);
+        if (c && c->started_ && c->isActiveAndEnabled()) fn(*c);
     }
 }
 
@@ -186,7 +186,7 @@ void Scene::Step(float frameTime) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && !c->started_ && c->awoken_ && !c->destroyRequested_ && c->isActiveAndEnabled()) {
+        if (c && !c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->Start();
         }

@@ -20,7 +20,8 @@
 // OnEnable follows whenever the component becomes active and enabled;
 // OnDisable when it stops being so; OnDestroy once, for awoken components,
 // when the object is freed. Components added or started during a phase wait
-// for the next frame's phase. Refs read null once the object is freed.
+// for the next frame's phase. An object or component asked to be destroyed
+// keeps running until it is freed at the end of the frame; Refs then read null.
 #include <functional>
 #include <memory>
 #include <string>
