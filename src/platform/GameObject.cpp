@@ -16,6 +16,7 @@ void GameObject::SetActive(bool value) {
 }
 
 void GameObject::OnParentChanged() {
+    scene_.physics.InvalidateBodies();
     RefreshActive();
 }
 

@@ -19,7 +19,14 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 void Rigidbody::OnAttached() { scene().physics.Add(this); }
 void Rigidbody::OnDetached() { scene().physics.Remove(this); }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    const PhysicsWorld& w = scene().physics;
+    if (cachedBodyVersion_ != w.bodiesVersion()) {
+        cachedBody_ = gameObject().GetComponentInParent<Rigidbody>();
+        cachedBodyVersion_ = w.bodiesVersion();
+    }
+    return cachedBody_;
+}
 
 void Collider::OnAttached() { scene().physics.Add(this); }
 void Collider::OnDetached() { scene().physics.Remove(this); }
@@ -151,10 +158,12 @@ Bounds CapsuleCollider::bounds() const {
     return {Vec3::Min(a, b) - Vec3{r, r, r}, Vec3::Max(a, b) + Vec3{r, r, r}};
 }
 
-bool Overlaps(const Collider& a, const Collider& b) {
+bool Overlaps(const Collider& a, const Collider& b) { return a.bounds().Intersects(b.bounds()) && a.ShapesOverlap(b); }
+
+bool Collider::ShapesOverlap(const Collider& other) const {
     using S = Collider::Shape;
-    if (a.shape() > b.shape()) return Overlaps(b, a);
-    if (!a.bounds().Intersects(b.bounds())) return false;
+    const Collider& a = shape() <= other.shape() ? *this : other;
+    const Collider& b = shape() <= other.shape() ? other : *this;
     if (a.shape() == S::Sphere) {
         auto& sa = static_cast<const SphereCollider&>(a);
         Vec3 ca = sa.worldCenter();
@@ -193,20 +202,55 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     }
 }
 
-void PhysicsWorld::Remove(Rigidbody* b) { bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), b), bodies_.end()); }
+void PhysicsWorld::Add(Rigidbody* b) {
+    b->worldIndex_ = bodies_.size();
+    bodies_.push_back(b);
+    InvalidateBodies();
+}
+
+void PhysicsWorld::Remove(Rigidbody* b) {
+    bodies_[b->worldIndex_] = nullptr;
+    holes_ = true;
+    InvalidateBodies();
+}
 
 void PhysicsWorld::Add(Collider* c) {
     c->id_ = nextId_++;
+    c->worldIndex_ = colliders_.size();
     colliders_.push_back(c);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+    colliders_[c->worldIndex_] = nullptr;
+    holes_ = true;
+}
+
+std::size_t PhysicsWorld::colliderCount() const {
+    return static_cast<std::size_t>(std::count_if(colliders_.begin(), colliders_.end(), [](auto* c) { return c; }));
+}
+
+void PhysicsWorld::Compact() {
+    if (!holes_) return;
+    holes_ = false;
+    std::size_t w = 0;
+    for (Collider* c : colliders_)
+        if (c) {
+            c->worldIndex_ = w;
+            colliders_[w++] = c;
+        }
+    colliders_.resize(w);
+    w = 0;
+    for (Rigidbody* b : bodies_)
+        if (b) {
+            b->worldIndex_ = w;
+            bodies_[w++] = b;
+        }
+    bodies_.resize(w);
 }
 
 void PhysicsWorld::Integrate(float dt) {
     for (Rigidbody* b : bodies_) {
-        if (!b->gameObject().activeInHierarchy()) continue;
+        if (!b || !b->gameObject().activeInHierarchy()) continue;
         if (b->isKinematic) {
             b->pendingForce_ = b->pendingVelocity_ = {};
             continue;
@@ -228,16 +272,16 @@ bool PhysicsWorld::Interacts(const Entry& a, const Entry& b) const {
 void PhysicsWorld::FindOverlaps(std::vector<std::uint64_t>& pairs) {
     entries_.clear();
     for (Collider* c : colliders_)
-        if (c->isActiveAndEnabled()) entries_.push_back({c, c->bounds(), c->attachedRigidbody(), c->gameObject().layer});
-    // Creation order keeps the search and the dispatch deterministic.
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.collider->id_ < y.collider->id_; });
+        if (c && c->isActiveAndEnabled()) entries_.push_back({c, c->bounds(), c->attachedRigidbody(), c->gameObject().layer});
+    // colliders_ stays in id order (ids grow, removal keeps order), so the
+    // search and the dispatch are deterministic.
 
     auto key = [](const Collider* a, const Collider* b) {
         std::uint64_t lo = std::min(a->id_, b->id_), hi = std::max(a->id_, b->id_);
         return (lo << 32) | hi;
     };
     auto test = [&](const Entry& x, const Entry& y) {
-        if (x.bounds.Intersects(y.bounds) && Interacts(x, y) && Overlaps(*x.collider, *y.collider))
+        if (x.bounds.Intersects(y.bounds) && Interacts(x, y) && x.collider->ShapesOverlap(*y.collider))
             pairs.push_back(key(x.collider, y.collider));
     };
 
@@ -267,19 +311,32 @@ void PhysicsWorld::FindOverlaps(std::vector<std::uint64_t>& pairs) {
         for (std::int64_t x = x0; x <= x1; ++x)
             for (std::int64_t z = z0; z <= z1; ++z) cells_.emplace_back(pack(x, z), i);
     }
-    std::sort(cells_.begin(), cells_.end());
-    for (std::size_t s = 0; s < cells_.size();) {
-        std::size_t e = s;
-        while (e < cells_.size() && cells_[e].first == cells_[s].first) ++e;
-        for (std::size_t i = s; i < e; ++i)
-            for (std::size_t j = i + 1; j < e; ++j) {
-                const Entry& x = entries_[cells_[i].second];
-                const Entry& y = entries_[cells_[j].second];
+    // Counting sort of the cell items into hash buckets: linear in the item count.
+    std::size_t buckets = 1;
+    while (buckets < cells_.size() * 2) buckets <<= 1;
+    auto bucketOf = [buckets](std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (buckets - 1);
+    };
+    bucketStart_.assign(buckets + 1, 0);
+    for (auto& c : cells_) ++bucketStart_[bucketOf(c.first) + 1];
+    for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    sortedCells_.resize(cells_.size());
+    {
+        std::vector<std::uint32_t> fill(bucketStart_.begin(), bucketStart_.end() - 1);
+        for (auto& c : cells_) sortedCells_[fill[bucketOf(c.first)]++] = c;
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        std::uint32_t s0 = bucketStart_[b], s1 = bucketStart_[b + 1];
+        for (std::uint32_t i = s0; i < s1; ++i)
+            for (std::uint32_t j = i + 1; j < s1; ++j) {
+                std::uint64_t cell = sortedCells_[i].first;
+                if (sortedCells_[j].first != cell) continue;  // another cell in the same bucket
+                const Entry& x = entries_[sortedCells_[i].second];
+                const Entry& y = entries_[sortedCells_[j].second];
                 std::uint64_t owner = pack(cellOf(std::max(x.bounds.min.x, y.bounds.min.x)),
                                            cellOf(std::max(x.bounds.min.z, y.bounds.min.z)));
-                if (owner == cells_[s].first) test(x, y);
+                if (owner == cell) test(x, y);
             }
-        s = e;
     }
     for (std::size_t k = 0; k < oversized.size(); ++k) {
         std::uint32_t i = oversized[k];
@@ -293,6 +350,7 @@ void PhysicsWorld::FindOverlaps(std::vector<std::uint64_t>& pairs) {
 }
 
 void PhysicsWorld::Step(float dt) {
+    Compact();
     Integrate(dt);
     scratch_.clear();
     FindOverlaps(scratch_);
@@ -347,7 +405,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, st
     std::vector<Collider*> out;
     Bounds q = AroundSphere(center, radius);
     for (Collider* c : colliders_) {
-        if (!c->isActiveAndEnabled() || (!includeTriggers && c->isTrigger)) continue;
+        if (!c || !c->isActiveAndEnabled() || (!includeTriggers && c->isTrigger)) continue;
         if (!((layerMask >> c->gameObject().layer) & 1u)) continue;
         if (!c->bounds().Intersects(q)) continue;
         bool hit = false;

@@ -36,6 +36,7 @@ private:
     friend class PhysicsWorld;
     Vec3 pendingForce_;
     Vec3 pendingVelocity_;
+    std::size_t worldIndex_ = 0;
 };
 
 class Collider : public Component {
@@ -52,6 +53,8 @@ public:
     // The body this collider moves with: its own object's or the nearest parent's.
     Rigidbody* attachedRigidbody() const;
     std::uint32_t id() const { return id_; }
+    // Shape test only; callers have checked the bounds.
+    bool ShapesOverlap(const Collider& other) const;
 
 protected:
     void OnAttached() override;
@@ -61,6 +64,9 @@ private:
     friend class PhysicsWorld;
     Shape shape_;
     std::uint32_t id_ = 0;
+    std::size_t worldIndex_ = 0;
+    mutable Rigidbody* cachedBody_ = nullptr;
+    mutable std::uint64_t cachedBodyVersion_ = 0;
 };
 
 class SphereCollider : public Collider {
@@ -114,17 +120,22 @@ public:
     std::vector<Collider*> OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask = ~0u,
                                          bool includeTriggers = true) const;
 
-    std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t colliderCount() const;
+    // Bodies or parents changed: attached bodies must be looked up again.
+    void InvalidateBodies() { ++bodiesVersion_; }
+    std::uint64_t bodiesVersion() const { return bodiesVersion_; }
     std::size_t overlapCount() const { return overlaps_.size(); }
 
 private:
     friend class Rigidbody;
     friend class Collider;
-    void Add(Rigidbody* b) { bodies_.push_back(b); }
+    void Add(Rigidbody* b);
     void Remove(Rigidbody* b);
     void Add(Collider* c);
     void Remove(Collider* c);
     void Integrate(float dt);
+    // Removal leaves a hole; holes are closed before the next step, keeping order.
+    void Compact();
     void FindOverlaps(std::vector<std::uint64_t>& pairs);
 
     struct Entry {
@@ -138,6 +149,8 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
     std::uint32_t nextId_ = 1;
+    std::uint64_t bodiesVersion_ = 1;
+    bool holes_ = false;
     std::array<std::uint32_t, 32> matrix_ = [] {
         std::array<std::uint32_t, 32> m{};
         m.fill(~0u);
@@ -148,6 +161,8 @@ private:
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered_;
     std::vector<Entry> entries_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sortedCells_;
+    std::vector<std::uint32_t> bucketStart_;
     std::vector<std::uint64_t> scratch_;
 };
 
