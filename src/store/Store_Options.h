@@ -11,7 +11,7 @@ struct Options {
     int port = 0;
     std::string dataDir;
     std::string adminAccount;
-    int threads = 32;
+    int threads = 128;
     long long tokenTtlSeconds = 30LL * 24 * 3600;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace Tarnwick::Store {
 
@@ -65,6 +66,13 @@ std::string Printable(const std::string& text)
 
 std::mutex logMutex;
 
+// The library listens with a backlog of 5, so a burst of connecting clients is dropped or reset;
+// listening again on the bound socket raises it.
+class StoreHttpServer : public httplib::Server {
+public:
+    bool RaiseBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
+};
+
 void LogRequest(const httplib::Request& req, const httplib::Response& res)
 {
     const auto now = std::chrono::system_clock::now();
@@ -106,7 +114,7 @@ std::string HttpDate(long long unixSeconds)
 }
 
 HttpServer::HttpServer(const Options& options, Service& service)
-    : options_(options), service_(service), server_(std::make_unique<httplib::Server>())
+    : options_(options), service_(service), server_(std::make_unique<StoreHttpServer>())
 {
     httplib::Server& svr = *server_;
     const int threads = options_.threads;
@@ -189,9 +197,14 @@ HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind()
 {
+    int port = -1;
     if (options_.port == 0)
-        return server_->bind_to_any_port(options_.host);
-    return server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+        port = server_->bind_to_any_port(options_.host);
+    else if (server_->bind_to_port(options_.host, options_.port))
+        port = options_.port;
+    if (port >= 0 && !static_cast<StoreHttpServer&>(*server_).RaiseBacklog(1024))
+        return -1;
+    return port;
 }
 
 bool HttpServer::Run()

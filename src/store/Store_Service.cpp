@@ -289,8 +289,18 @@ Reply Service::PutUser(std::int64_t index, const std::string& account, const Jso
                 storedOwner = q->Text(0);
         }
         if (storedOwner) {
-            if (!admin && *storedOwner != account)
+            if (!admin && *storedOwner != account) {
+                // An account without a record is registering from a stale count: tell it to reload.
+                Connection::Query q(c.Prepare("SELECT 1 FROM users WHERE owner = ?1 LIMIT 1"));
+                q->Bind(1, account);
+                if (!q->Step()) {
+                    nlohmann::json error;
+                    error["error"] = "this index is taken; reload userCount and use the next free index";
+                    error["userCount"] = UserCount(c);
+                    return Ok(409, error);
+                }
                 return Error(403, "this record belongs to another account");
+            }
             Connection::Query q(c.Prepare("UPDATE users SET owner = ?2, body = ?3 WHERE idx = ?1"));
             q->Bind(1, index).Bind(2, owner).Bind(3, text).Run();
             return Reply{200, text};

@@ -1,0 +1,72 @@
+#include "StoreProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+using namespace StoreTest;
+
+TEST(StoreProcessCli, BadFlagsExitWithCodeTwoAndAMessage)
+{
+    TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--listen", "127.0.0.1:0"},
+        {"--data-dir", dir.Path()},
+        {"--listen", "127.0.0.1:99999", "--data-dir", dir.Path()},
+        {"--listen", "127.0.0.1:0", "--data-dir", dir.Path(), "--bogus", "1"},
+        {"--listen", "127.0.0.1:0", "--data-dir", dir.Path(), "--admin-account"},
+    };
+    for (const auto& args : cases) {
+        const RunResult result = RunStore(args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find("tarnwick-store: "), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("usage:"), std::string::npos) << result.output;
+    }
+}
+
+class StoreProcessSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoreProcessSignals, PrintsTheRealPortAndStopsCleanly)
+{
+    TempDir dir;
+    StoreProcess store(dir.Path());
+    EXPECT_NE(store.Port(), 0);
+    EXPECT_EQ(store.ListeningLine(), "listening on http://127.0.0.1:" + std::to_string(store.Port()) + "/\n");
+    auto client = store.Client();
+    auto r = client->Get("/GameSettings/.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(store.Stop(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoreProcessSignals, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(StoreProcessHttp, EveryResponseCarriesAnImfFixdateDateHeader)
+{
+    TempDir dir;
+    StoreProcess store(dir.Path());
+    auto client = store.Client();
+    const std::regex imf(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d{2}:\d{2}:\d{2} GMT)");
+    std::vector<httplib::Result> results;
+    results.push_back(client->Get("/GameSettings/.json"));
+    results.push_back(client->Get("/Users/3.json"));
+    results.push_back(client->Get("/nowhere"));
+    results.push_back(client->Put("/Users/0.json", "{}", "application/json"));
+    results.push_back(client->Post("/accounts/login", "not json", "application/json"));
+    results.push_back(client->Delete("/GameSettings/.json"));
+    for (auto& r : results) {
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->has_header("Date")) << r->status;
+        const std::string date = r->get_header_value("Date");
+        EXPECT_TRUE(std::regex_match(date, imf)) << date;
+        // The date is now, give or take the test's run time.
+        const time_t parsed = [&] {
+            std::tm tm{};
+            strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+            return timegm(&tm);
+        }();
+        EXPECT_LE(std::llabs(static_cast<long long>(parsed - time(nullptr))), 60);
+    }
+}
