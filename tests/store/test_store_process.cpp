@@ -3,9 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
+#include <cctype>
+#include <cstring>
 
 using namespace StoreTest;
+
+namespace {
+
+// "Sun, 06 Nov 1994 08:49:37 GMT": fixed length, English names, two-digit fields, GMT.
+bool IsImfFixdate(const std::string& s)
+{
+    static const char* const days = "Mon Tue Wed Thu Fri Sat Sun";
+    static const char* const months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+    const std::string shape = "Www, 00 Mmm 0000 00:00:00 GMT";
+    if (s.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '0' && !std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+        if (shape[i] != '0' && shape[i] != 'W' && shape[i] != 'w' && shape[i] != 'M' && shape[i] != 'm'
+            && shape[i] != s[i])
+            return false;
+    }
+    return std::strstr(days, s.substr(0, 3).c_str()) && std::strstr(months, s.substr(8, 3).c_str());
+}
+
+} // namespace
 
 TEST(StoreProcessCli, BadFlagsExitWithCodeTwoAndAMessage)
 {
@@ -48,7 +71,6 @@ TEST(StoreProcessHttp, EveryResponseCarriesAnImfFixdateDateHeader)
     TempDir dir;
     StoreProcess store(dir.Path());
     auto client = store.Client();
-    const std::regex imf(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d{2}:\d{2}:\d{2} GMT)");
     std::vector<httplib::Result> results;
     results.push_back(client->Get("/GameSettings/.json"));
     results.push_back(client->Get("/Users/3.json"));
@@ -60,7 +82,7 @@ TEST(StoreProcessHttp, EveryResponseCarriesAnImfFixdateDateHeader)
         ASSERT_TRUE(r);
         ASSERT_TRUE(r->has_header("Date")) << r->status;
         const std::string date = r->get_header_value("Date");
-        EXPECT_TRUE(std::regex_match(date, imf)) << date;
+        EXPECT_TRUE(IsImfFixdate(date)) << date;
         // The date is now, give or take the test's run time.
         const time_t parsed = [&] {
             std::tm tm{};
