@@ -64,8 +64,10 @@ public:
     using Handler = std::function<void(Args...)>;
 
     Event() : state_(std::make_shared<State>()) {}
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
+    // An event belongs to its owner: a copy of the owner starts without
+    // listeners, and assigning to the owner keeps the listeners it has.
+    Event(const Event&) : Event() {}
+    Event& operator=(const Event&) { return *this; }
 
     // The token outlives the event safely: it holds only a weak reference.
     [[nodiscard]] Subscription Subscribe(Handler fn) {

@@ -206,3 +206,12 @@ struct Bounds {
 };
 
 }  // namespace Tarnwick::Platform
+
+namespace Tarnwick::Platform {
+struct Color {
+    float r = 0, g = 0, b = 0, a = 1;
+    constexpr bool operator==(const Color&) const = default;
+    static constexpr Color white() { return {1, 1, 1, 1}; }
+    static constexpr Color black() { return {0, 0, 0, 1}; }
+};
+}  // namespace Tarnwick::Platform

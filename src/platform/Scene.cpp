@@ -130,6 +130,17 @@ void Scene::ForEachActive(Fn&& fn) {
     }
 }
 
+void Scene::StartPending() {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
 void Scene::PhysicsStep() {
     float dt = time.fixedDeltaTime;
     ForEachActive([](Component& c) { c.FixedUpdate(); });
@@ -177,20 +188,14 @@ void Scene::Step(float frameTime) {
 
     if (mainThread_) mainThread_->Drain();
 
+    StartPending();
     physicsAccumulator_ += std::min(time.deltaTime, time.maximumDeltaTime);
     while (physicsAccumulator_ >= time.fixedDeltaTime - 1e-7) {
         physicsAccumulator_ -= time.fixedDeltaTime;
         PhysicsStep();
     }
 
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
-            c->started_ = true;
-            c->Start();
-        }
-    }
+    StartPending();
     ForEachActive([](Component& c) { c.Update(); });
     RunTimers();
     for (auto& s : systems_) s->FrameUpdate(time.deltaTime);

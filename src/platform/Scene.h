@@ -4,16 +4,18 @@
 //
 // One frame (Step), in this order:
 //   1. pump: posted main-thread work (service completions) runs
-//   2. physics steps, as many as the accumulated scaled time allows; each:
-//      FixedUpdate of every active enabled component, scene systems' FixedStep,
-//      body integration and overlap search, then OnTriggerEnter dispatch
-//   3. Start of every active enabled component that has not started
-//   4. Update
-//   5. due timed calls (by due time, then order of request) and routines
-//   6. scene systems' FrameUpdate, in the order they were added
+//   2. Start of every active enabled component that has not started, so that
+//      a component starts before its first FixedUpdate
+//   3. physics steps, as many as the accumulated scaled time allows; each:
+//      FixedUpdate of every started active enabled component, scene systems'
+//      FixedStep, body integration and overlap search, then OnTriggerEnter
+//   4. Start again, for components that became ready during the steps
+//   5. Update
+//   6. due timed calls (by due time, then order of request) and routines
+//   7. scene systems' FrameUpdate, in the order they were added
 //      (navigation crowd, then animation)
-//   7. LateUpdate
-//   8. deferred destruction, repeated while destruction queues more
+//   8. LateUpdate
+//   9. deferred destruction, repeated while destruction queues more
 //
 // Component hooks: Awake runs once, when the object is first active in the
 // hierarchy (for an instantiated prefab: after the whole tree is built);
@@ -173,6 +175,7 @@ private:
     template <typename Fn>
     void ForEachActive(Fn&& fn);
     void PhysicsStep();
+    void StartPending();
     void RunTimers();
     void FreeObject(GameObject& object);
     void CompactRegistries();

@@ -53,7 +53,7 @@ TEST(SceneLifecycle, FramePhasesRunInTheWrittenOrder) {
     l->log = &log;
     scene.Invoke([&] { log.push_back("timer"); }, 0.0f);
     scene.Step(0.02f);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.Update", "timer", "a.LateUpdate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "timer", "a.LateUpdate"}));
     log.clear();
     scene.Step(0.02f);
     EXPECT_EQ(log, (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate"}));

@@ -1,0 +1,98 @@
+#pragma once
+// The battle catalogue: races, unit types, bases, abilities, weapon templates,
+// projectile, effect and building models, and the computer's behaviours.
+// Loaded once from designer data and checked as a whole; read-only afterwards
+// except for each race's working unit reference.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/Scriptables_AI_Behavior.h"
+#include "battle/Scriptables_Unit_Race.h"
+#include "platform/DataError.h"
+#include "platform/Scene.h"
+
+namespace Tarnwick::System {
+class System_Weapon;
+}
+
+namespace Tarnwick {
+
+struct ShellSpec {
+    std::string name;
+    float speed = 1;
+    bool hitDestroy = true;
+    Platform::Color color;
+    float size = 0.3f;
+};
+
+struct EffectSpec {
+    std::string name;
+    std::string kind;  // "blood" or "terrain"
+    Platform::Color color;
+    Platform::Vec3 size{1, 1, 1};
+    float lifetime = 1;
+};
+
+struct TurretSpec {
+    Platform::Vec3 position;
+    float damage = 0;
+    float distanceAttack = 0;
+    float cooldown = 1;
+    const Platform::Prefab* shell = nullptr;
+};
+
+struct BuildingSpec {
+    std::string name;
+    std::string mesh;
+    Platform::Vec3 size{10, 6, 10};
+    Platform::Color color;
+    std::vector<TurretSpec> turrets;
+    std::vector<Platform::Vec3> hitPointsMelee;
+    std::vector<Platform::Vec3> hitPointsRange;
+};
+
+// Builds the scene objects of catalogue models; the unit code supplies the
+// parts that carry combat behaviour.
+struct ModelBuilders {
+    std::function<void(Platform::GameObject&, const ShellSpec&)> shell;
+    std::function<void(Platform::GameObject&, const BuildingSpec&)> building;
+    std::function<void(Platform::GameObject&, const EffectSpec&)> effect;
+    std::function<void(Platform::GameObject&, const System::System_Weapon&)> weapon;
+};
+
+class Catalogue {
+public:
+    // Throws Platform::DataError listing every problem ("file: path: problem").
+    static std::unique_ptr<Catalogue> LoadFile(const std::string& path, ModelBuilders builders = {});
+    static std::unique_ptr<Catalogue> LoadText(const std::string& text, const std::string& fileName,
+                                               ModelBuilders builders = {});
+    // The default builders of the unit code.
+    static ModelBuilders DefaultBuilders();
+    static std::string DefaultPath();
+
+    ~Catalogue();
+
+    // By race number.
+    std::vector<Scriptables_Unit_Race*> races;
+    std::vector<const Scriptables_AI_Behavior*> aiBehaviors;
+    Platform::PrefabRegistry prefabs;
+
+    System::System_Weapon* Weapon(const std::string& name) const;
+    const BuildingSpec* Building(const std::string& name) const;
+    const ShellSpec* Shell(const std::string& name) const;
+
+private:
+    friend class CatalogueLoader;
+    Catalogue();
+    std::vector<std::unique_ptr<Scriptables_Unit_Race>> raceStore_;
+    std::vector<std::unique_ptr<Scriptables_Unit_Type>> typeStore_;
+    std::vector<std::unique_ptr<Scriptables_AI_Behavior>> behaviorStore_;
+    std::map<std::string, std::unique_ptr<System::System_Weapon>> weapons_;
+    std::map<std::string, ShellSpec> shells_;
+    std::map<std::string, EffectSpec> effects_;
+    std::map<std::string, BuildingSpec> buildings_;
+};
+
+}  // namespace Tarnwick

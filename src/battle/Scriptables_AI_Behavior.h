@@ -1,0 +1,16 @@
+#pragma once
+#include <vector>
+
+#include "battle/BattleTypes.h"
+
+namespace Tarnwick {
+
+// The computer opponent's purchase behaviour for one difficulty.
+class Scriptables_AI_Behavior {
+public:
+    AIComplexity aIComplexity = AIComplexity::easy;
+    float rewardGoldBonus = 0;
+    std::vector<int> procedurePurchasingUnits;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/Scene.h"
+#include "platform/TransformRef.h"
+
+namespace Tarnwick::System {
+
+class System_Base;
+class System_Unit;
+
+// A turret of a base building model.
+class System_Base_AttackPoint : public Platform::Component {
+public:
+    Platform::Ref<System_Base> myBase;
+    Platform::Ref<System_Unit> target;
+    Platform::TransformRef targetTransform;
+    float damage = 10;
+    float distanceAttack = 20;
+    float cooldown = 2;
+    float cooldownTimer = 0;
+    const Platform::Prefab* shell = nullptr;
+    bool isSetupBonus = false;
+};
+
+}  // namespace Tarnwick::System

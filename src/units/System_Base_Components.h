@@ -1,0 +1,22 @@
+#pragma once
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace Tarnwick::System {
+
+class System_Base_HitPoint;
+class System_Base_AttackPoint;
+
+// The parts of a building model that the base and its attackers use.
+class System_Base_Components : public Platform::Component {
+public:
+    std::vector<Platform::Ref<System_Base_HitPoint>> hitPointsMelee;
+    std::vector<Platform::Ref<System_Base_HitPoint>> hitPointsRange;
+    std::vector<Platform::Ref<System_Base_AttackPoint>> attackPoints;
+    int averageAttackingM = 1;
+    int averageAttackingR = 1;
+};
+
+}  // namespace Tarnwick::System

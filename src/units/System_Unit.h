@@ -1,0 +1,101 @@
+#pragma once
+// Every body that fights or can be fought: bought units, base buildings and
+// the menu showcase figure.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "battle/Scriptables_Unit_Race.h"
+#include "platform/Event.h"
+#include "platform/Physics.h"
+#include "platform/Renderer.h"
+#include "platform/TransformRef.h"
+
+namespace Tarnwick {
+class SceneManager;
+}
+namespace Tarnwick::Platform {
+class NavMeshAgent;
+class NavMeshObstacle;
+}  // namespace Tarnwick::Platform
+
+namespace Tarnwick::System {
+
+class System_Base;
+class System_Weapon;
+class System_Animation_Controller;
+class System_TargetFinde;
+class System_AI_Target;
+
+class System_Unit : public Platform::Component {
+public:
+    using ChangeHealth = Platform::Event<float>;
+
+    System_Unit();
+    ~System_Unit() override;
+
+    Platform::Ref<SceneManager> sceneManager;
+    Platform::Ref<Platform::SkinnedMeshRenderer> rootSkin;
+    Platform::Ref<System_Animation_Controller> animationController;
+    float timeDead = 3;
+    std::vector<Scriptables_Unit_Race*> unitRaces;
+    int numberTeam = 0;
+    int numberUnitRace = 0;
+    int numberUnitType = 0;
+    float health = 0;
+    ChangeHealth OnChangeHealth_Event;
+    std::array<int, 2> dodge{0, 0};
+    float timeCheckUnit = 0;
+    float timeCheckUnitStart = 2.5f;
+    bool iAmBuilding = false;
+    Platform::Ref<Platform::GameObject> baseTerrain;
+    Platform::Ref<Platform::GameObject> curRaceTerrain;
+    Platform::Ref<System_Base> thisBase;
+    float armor = 0;
+    Platform::Ref<System_Weapon> curWeapon;
+    Platform::Ref<System_Weapon> curShield;
+    bool takeDamage = false;
+    bool isShoot = false;
+    float attackSpeedFactor = 1;
+    const Platform::Prefab* effectBlood = nullptr;
+    Platform::Ref<System_Base> myBase;
+    std::vector<System_Ability_BonusStats> bonusStats;
+    float myReward = 0;
+    Platform::Ref<System_TargetFinde> targetFinde;
+    float targetFindeRadius = 10;
+    std::unique_ptr<System_AI_Target> aITarget;
+    Platform::TransformRef globalTarget;
+    float oldTargetFindeRadius = 0;
+    float distanceAttack = 0;
+    Platform::Ref<Platform::HighlightEffect> highlightEffect;
+    std::array<Platform::Color, 2> teamColors{Platform::Color{0.2f, 0.45f, 1.0f, 1}, Platform::Color{1.0f, 0.25f, 0.2f, 1}};
+    bool randonRace = false;
+    bool randomTypeUnit = false;
+    Platform::Ref<Platform::Rigidbody> thisRigidbody;
+    Platform::Ref<Platform::Collider> thisCollider;
+    Platform::Vec3 deadPos;
+    Platform::Ref<Platform::NavMeshAgent> navMeshAgent;
+    Platform::Ref<Platform::NavMeshObstacle> navMeshObstacle;
+    Platform::Ref<Platform::Component> transformView;
+    bool isDummy = false;
+
+    void StartUnit();
+    void SetupUnit();
+    void SetupSkin(const std::string& skin);
+    void AddHealth(float count, bool plus);
+    // Stores a new health and raises the change event: every write but the stream's.
+    void SetHealth(float value);
+
+    // Navigation speed, kept here while no agent is attached.
+    float speed() const;
+    void SetSpeed(float value);
+    bool IsLocalPlayers() const;
+
+protected:
+    void Start() override;
+
+private:
+    float speedWithoutAgent_ = 0;
+};
+
+}  // namespace Tarnwick::System

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "BattleFixture.h"
+#include "units/System_Weapon.h"
+
+using namespace TestBattle;
+
+namespace {
+
+// Expects loading to fail with a line naming the path and problem.
+void ExpectRefused(const json& data, const std::string& needle) {
+    try {
+        Load(data);
+        ADD_FAILURE() << "accepted; wanted an error containing: " << needle;
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find(needle), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("fixture.json: ", 0), 0u) << e.what();
+    }
+}
+
+}  // namespace
+
+TEST(CatalogueData, ShippedCatalogueLoadsAndMeetsTheDesignRules) {
+    auto cat = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    ASSERT_EQ(cat->races.size(), 4u);
+    std::set<TypeStats> baseKinds, unitKinds;
+    for (std::size_t r = 0; r < cat->races.size(); ++r) {
+        const Scriptables_Unit_Race& race = *cat->races[r];
+        ASSERT_EQ(race.unitTypes.size(), 5u);
+        bool ranged = false, shielded = false;
+        float slowest = 1e9f, fastest = 0;
+        for (const Scriptables_Unit_Type* t : race.unitTypes) {
+            ranged |= t->weapon->attackType == System::AttackType::range;
+            shielded |= t->hasShield && t->shield;
+            slowest = std::min(slowest, t->speedMove);
+            fastest = std::max(fastest, t->speedMove);
+            EXPECT_EQ(t->abilities.size(), 10u) << t->unitClassName;
+            std::set<int> indexes;
+            for (const auto& step : t->abilities) {
+                EXPECT_GE(step.bonusStats.size(), 1u);
+                EXPECT_LE(step.bonusStats.size(), 2u);
+                for (const auto& b : step.bonusStats) {
+                    EXPECT_NE(b.indexAbility, 0);
+                    EXPECT_TRUE(indexes.insert(b.indexAbility).second) << t->unitClassName << " " << b.indexAbility;
+                    unitKinds.insert(b.statBonus.typeStats);
+                }
+            }
+        }
+        EXPECT_TRUE(ranged) << ToString(race.typeRace);
+        EXPECT_TRUE(shielded) << ToString(race.typeRace);
+        EXPECT_GT(fastest, slowest * 1.5f) << "no fast type in " << ToString(race.typeRace);
+        ASSERT_NE(race.raceBace, nullptr);
+        EXPECT_EQ(race.raceBace->prefabsBases.size(), 3u);
+        EXPECT_EQ(race.raceBace->abilities.size(), 10u);
+        for (const auto& step : race.raceBace->abilities)
+            for (const auto& b : step.bonusStats) baseKinds.insert(b.statBonus.typeStats);
+    }
+    for (TypeStats k : {TypeStats::incomeCount, TypeStats::incomeTime, TypeStats::shell, TypeStats::supply,
+                        TypeStats::attack, TypeStats::health, TypeStats::armor, TypeStats::speedAttack})
+        EXPECT_TRUE(baseKinds.count(k)) << "bases never use " << ToString(k);
+    for (int k = 0; k < kTypeStatsCount; ++k)
+        EXPECT_TRUE(unitKinds.count(static_cast<TypeStats>(k)) || baseKinds.count(static_cast<TypeStats>(k)))
+            << "no bonus of kind " << ToString(static_cast<TypeStats>(k));
+    EXPECT_EQ(cat->aiBehaviors.size(), 3u);
+}
+
+TEST(CatalogueData, BadDataIsRefusedWithItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown race", [](json& j) { j["races"][1]["typeRace"] = "dwarfs"; }, "races[1].typeRace: unknown race \"dwarfs\""},
+        {"race twice", [](json& j) { j["races"][1]["typeRace"] = "elfs"; }, "races[1].typeRace: race listed twice"},
+        {"purchase order too short",
+         [](json& j) { j["aiBehaviors"][0]["procedurePurchasingUnits"] = {1}; },
+         "aiBehaviors[0].procedurePurchasingUnits: a purchase order needs at least two entries"},
+        {"unit type number outside the list",
+         [](json& j) { j["aiBehaviors"][1]["procedurePurchasingUnits"] = {0, 5}; },
+         "aiBehaviors[1].procedurePurchasingUnits[1]: unit type number outside 0..4"},
+        {"difficulty without behaviour", [](json& j) { j["aiBehaviors"].erase(2); },
+         "aiBehaviors: no behaviour for difficulty \"hard\""},
+        {"weapon bonus without every race's weapon",
+         [](json& j) {
+             j["races"][0]["unitTypes"][0]["abilities"] = {
+                 {{"bonusStats", {Ability("weapon", 0, 1, {{"weapons", {"blade", "blade", "blade"}}})}}}};
+         },
+         "races[0].unitTypes[0].abilities[0].bonusStats[0].statBonus.weapons: expected one entry per race (4)"},
+        {"weapon bonus naming an unknown weapon",
+         [](json& j) {
+             j["races"][0]["unitTypes"][0]["abilities"] = {
+                 {{"bonusStats", {Ability("weapon", 0, 1, {{"weapons", {"blade", "blade", "axe", "blade"}}})}}}};
+         },
+         "statBonus.weapons[2]: unknown weapon \"axe\""},
+        {"income bonus on a unit type",
+         [](json& j) {
+             j["races"][2]["unitTypes"][3]["abilities"] = {{{"bonusStats", {Ability("incomeCount", 5, 1)}}}};
+         },
+         "races[2].unitTypes[3].abilities[0].bonusStats[0].statBonus.typeStats: \"incomeCount\" acts only on a base"},
+        {"index 0", [](json& j) { j["races"][0]["unitTypes"][0]["abilities"] = {{{"bonusStats", {Ability("health", 0.1, 0)}}}}; },
+         "indexAbility: must be between 1"},
+        {"index twice in one type",
+         [](json& j) {
+             j["races"][0]["unitTypes"][0]["abilities"] = {{{"bonusStats", {Ability("health", 0.1, 7)}}},
+                                                           {{"bonusStats", {Ability("armor", 0.1, 7)}}}};
+         },
+         "abilities[1].bonusStats[0].indexAbility: index 7 used twice in this type"},
+        {"three alternatives",
+         [](json& j) {
+             j["races"][0]["raceBace"]["abilities"] = {
+                 {{"bonusStats", {Ability("health", 0.1, 1), Ability("armor", 0.1, 2), Ability("attack", 0.1, 3)}}}};
+         },
+         "raceBace.abilities[0].bonusStats: expected one or two alternatives"},
+        {"four unit types", [](json& j) { j["races"][3]["unitTypes"].erase(4); }, "races[3].unitTypes: expected 5 unit types, found 4"},
+        {"two building levels", [](json& j) { j["races"][0]["raceBace"]["prefabsBases"] = {"hall1", "hall2"}; },
+         "races[0].raceBace.prefabsBases: expected three building models"},
+        {"negative price", [](json& j) { j["races"][0]["unitTypes"][1]["priceGold"] = -5; }, "unitTypes[1].priceGold: must be between 0"},
+        {"missing health", [](json& j) { j["races"][0]["unitTypes"][1].erase("health"); }, "unitTypes[1].health: missing"},
+        {"ranged weapon without projectile", [](json& j) { j["weapons"]["bow"].erase("shell"); }, "weapons.bow.shell: a ranged weapon needs a projectile"},
+        {"not JSON", nullptr, "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.edit) {
+            try {
+                Catalogue::LoadText("{ \"races\": [", "fixture.json");
+                ADD_FAILURE() << "accepted broken JSON";
+            } catch (const DataError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        json j = FixtureCatalogue();
+        c.edit(j);
+        ExpectRefused(j, c.error);
+    }
+}
+
+TEST(CatalogueData, EveryProblemIsReportedAtOnce) {
+    json j = FixtureCatalogue();
+    j["races"][0]["typeRace"] = "dwarfs";
+    j["aiBehaviors"][0]["procedurePurchasingUnits"] = {1};
+    try {
+        Load(j);
+        FAIL();
+    } catch (const DataError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("races[0].typeRace"), std::string::npos);
+        EXPECT_NE(m.find("aiBehaviors[0].procedurePurchasingUnits"), std::string::npos);
+        EXPECT_NE(m.find('\n'), std::string::npos);
+    }
+}
