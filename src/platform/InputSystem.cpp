@@ -585,9 +585,10 @@ void InputAction::Evaluate(const StateChange* change) {
         return;
     }
 
-    // The most actuated source drives; on a tie the current driver keeps it,
-    // then a source that just changed wins.
-    auto rank = [&](const Source& s) { return IsDriver(s) ? 2 : s.changed ? 1 : 0; };
+    // The most actuated source drives; on a tie the driver of a press in
+    // progress keeps it, then a source that just changed wins.
+    const bool held = IsInProgress();
+    auto rank = [&](const Source& s) { return held && IsDriver(s) ? 2 : s.changed ? 1 : 0; };
     const Source* driver = nullptr;
     for (const Source& s : sources)
         if (!driver || s.magnitude > driver->magnitude || (s.magnitude == driver->magnitude && rank(s) > rank(*driver)))
@@ -595,7 +596,7 @@ void InputAction::Evaluate(const StateChange* change) {
     const bool buttonLike = type_ == InputActionType::Button || press_;
     const float magnitude = driver ? driver->magnitude : 0.0f;
 
-    if (!IsInProgress()) {
+    if (!held) {
         if (!driver || !(buttonLike ? magnitude >= kPressPoint : magnitude > 0.0f)) return;
         SetDriver(*driver);
         const InputControl* control = driver->control;

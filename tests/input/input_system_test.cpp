@@ -308,6 +308,17 @@ TEST_F(InputSystemTest, AHeldBindingKeepsDrivingTheActionAgainstAnEqualOne) {
     EXPECT_EQ(log.Take(), (Lines{"Pick:started@3", "Pick:performed:1,0@3"}));
 }
 
+TEST_F(InputSystemTest, ANewPressIsDrivenByTheKeyJustPressed) {
+    Key(Key::Digit1, true);
+    Key(Key::Digit1, false);
+    log.Take();
+    asset->Disable();
+    Key(Key::Digit1, true);
+    A("Pick").Enable();
+    Key(Key::Digit3, true);  // 1 drove the last press and is held again, but 3 made this one
+    EXPECT_EQ(log.Take(), (Lines{"Pick:started@3", "Pick:performed:1,0@3"}));
+}
+
 struct MaskCase {
     const char* mask;
     Key key;

@@ -157,6 +157,27 @@ TEST_F(Transmitting, EitherEnterKeyIsAnEnterPulsePassedToTheHub) {
     EXPECT_FALSE(Oskan::Constants::enterInput);
 }
 
+struct SchemeCase {
+    const char* scheme;
+    Key key;
+    bool enters;
+};
+class SchemeMask : public Transmitting, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(SchemeMask, TheMainEnterKeyWorksUnderEveryScheme) {
+    Input_Transmitting::controller->asset().SetBindingMask(std::string(GetParam().scheme));
+    int enters = 0;
+    auto s = Input_Transmitting::OnEnter_Event.Subscribe([&](bool) { ++enters; });
+    Tap(GetParam().key);
+    EXPECT_EQ(enters, GetParam().enters ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SchemeMask,
+                         ::testing::Values(SchemeCase{"Mobile", Key::Enter, true},
+                                           SchemeCase{"Mobile", Key::NumpadEnter, false},
+                                           SchemeCase{"PC", Key::Enter, true},
+                                           SchemeCase{"PC", Key::NumpadEnter, true}));
+
 struct CursorCase {
     const char* label;
     bool mobile;
