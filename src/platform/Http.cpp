@@ -299,6 +299,7 @@ struct HttpClient::Impl {
     std::deque<Job> jobs;
     std::multiset<std::string> busyUrls;
     bool stopping = false;
+    std::size_t outstanding = 0;
     std::string tokenOrigin;
     std::string token;
     std::vector<std::unique_ptr<Worker>> workers;
@@ -409,6 +410,10 @@ struct HttpClient::Impl {
                     if (done) done(response);
                 });
             }
+            {
+                std::lock_guard lock(mutex);
+                --outstanding;
+            }
             job = Job{};
         }
     }
@@ -418,6 +423,7 @@ struct HttpClient::Impl {
             std::lock_guard lock(mutex);
             if (stopping) return;
             jobs.push_back(std::move(job));
+            ++outstanding;
         }
         wake.notify_all();
     }
@@ -438,6 +444,7 @@ HttpClient::~HttpClient() {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
+        impl_->outstanding -= impl_->jobs.size();
         impl_->jobs.clear();
         // Abort requests in flight instead of waiting out their timeouts.
         for (auto& w : impl_->workers) {
@@ -448,6 +455,11 @@ HttpClient::~HttpClient() {
     for (auto& w : impl_->workers) {
         if (w->thread.joinable()) w->thread.join();
     }
+}
+
+std::size_t HttpClient::Outstanding() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->outstanding;
 }
 
 void HttpClient::SetBearerToken(std::string_view baseUrl, std::string token) {

@@ -71,6 +71,9 @@ public:
     // its headers.
     HttpResponse GetBlocking(const std::string& url);
 
+    // Requests made whose completions are not yet posted to the queue.
+    std::size_t Outstanding() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,72 @@
+#include "account/DB_GameSettings.h"
+
+namespace Tarnwick::DB {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+DB_GameSettings::DB_GameSettings() : alive_(std::make_shared<char>(0)) {}
+
+ordered_json DB_GameSettings::ToJson() const {
+    ordered_json j;
+    j["versionGame"] = versionGame;
+    j["userCount"] = userCount;
+    j["isGetAllUsers"] = isGetAllUsers;
+    j["itemsRewardBattlepass"] = itemsRewardBattlepass;
+    return j;
+}
+
+bool DB_GameSettings::ReadJson(const json& j) {
+    if (!j.is_object()) return false;
+    Json::Read(j, "versionGame", versionGame);
+    Json::Read(j, "userCount", userCount);
+    if (auto it = j.find("itemsRewardBattlepass"); it != j.end() && it->is_array()) {
+        itemsRewardBattlepass.clear();
+        for (const auto& item : *it) {
+            if (item.is_string()) itemsRewardBattlepass.push_back(item.get<std::string>());
+        }
+    }
+    return true;
+}
+
+void DB_GameSettings::InstallationDB(IProfileServices& services, const std::string& URL_DB) {
+    const std::uint64_t generation = ++loadGeneration_;
+    std::weak_ptr<char> alive = alive_;
+    services.GetRecord(URL_DB + "GameSettings/.json", [this, alive, generation, &services, URL_DB](const json& j) {
+        if (alive.expired() || generation != loadGeneration_) return;
+        DB_GameSettings loaded;
+        loaded.ReadJson(j);
+        userCount = loaded.userCount;
+        versionGame = loaded.versionGame;
+        GetAllUser(services, URL_DB);
+    });
+}
+
+void DB_GameSettings::GetAllUser(IProfileServices& services, const std::string& URL_DB) {
+    const std::uint64_t generation = loadGeneration_;
+    std::weak_ptr<char> alive = alive_;
+    for (std::int32_t i = 0; i < userCount; ++i) {
+        if (gameManager) gameManager->AddUserReady(false);
+        services.GetRecord(URL_DB + "Users/" + std::to_string(i) + ".json", [this, alive, generation](const json& j) {
+            if (alive.expired() || generation != loadGeneration_) return;
+            auto user = DB_User::FromJson(j);
+            if (user && gameManager) gameManager->AddUser(std::move(user));
+        });
+    }
+    isGetAllUsers = true;
+}
+
+void DB_GameSettings::NewUser(IProfileServices& services, const std::string& URL_DB, const std::string& userIdXsolla) {
+    // The store accepts the record only at the current count and raises the
+    // count itself; a stale count is refused and the reload registers again.
+    const std::string index = std::to_string(std::max<std::int32_t>(userCount, 0));
+    auto record = std::make_shared<DB_User>();
+    if (gameManager) {
+        gameManager->SetNewUser(true);
+        gameManager->RegistrationUser(record, index, userIdXsolla);
+    }
+    userCount = std::max<std::int32_t>(userCount, 0) + 1;
+    services.PutRecord(URL_DB + "GameSettings/.json", Dump());
+}
+
+}  // namespace Tarnwick::DB
