@@ -47,6 +47,8 @@ bool ExpectsBody(const std::string& method)
 // Log fields come from the client: keep them on one line and bounded.
 std::string Printable(const std::string& text)
 {
+    if (text.empty())
+        return "-";
     std::string out;
     const std::size_t limit = std::min<std::size_t>(text.size(), 200);
     for (std::size_t i = 0; i < limit; ++i) {
