@@ -1,0 +1,44 @@
+// tarnwick: the game and its headless commands.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/Commands.h"
+
+namespace {
+
+struct Command {
+    std::function<int(const Tarnwick::App::Args&)> run;
+    const char* summary;
+};
+
+const std::map<std::string, Command>& CommandTable() {
+    static const std::map<std::string, Command> table = {
+        {"demo-economy", {Tarnwick::App::DemoEconomy, "two computer bases trade, build and upgrade for a simulated minute"}},
+    };
+    return table;
+}
+
+int Usage(std::FILE* out) {
+    std::fprintf(out, "usage: tarnwick <command> [options]\n\ncommands:\n");
+    for (const auto& [name, cmd] : CommandTable()) std::fprintf(out, "  %-14s %s\n", name.c_str(), cmd.summary);
+    std::fprintf(out, "\n'tarnwick <command> --help' describes a command's options.\n");
+    return out == stdout ? Tarnwick::App::kExitOk : Tarnwick::App::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(stderr);
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") return Usage(stdout);
+    auto it = CommandTable().find(name);
+    if (it == CommandTable().end()) {
+        std::fprintf(stderr, "tarnwick: unknown command '%s'\n", name.c_str());
+        return Usage(stderr);
+    }
+    Tarnwick::App::Args args(argv + 2, argv + argc);
+    return it->second.run(args);
+}
