@@ -369,6 +369,8 @@ public:
     std::vector<const InputDevice*> devices() const;
 
     // Device events; unknown devices and devices of another layout are ignored.
+    // Mouse events that the window system makes up from touches must not be
+    // fed: the touchscreen already reports them.
     void QueueKey(DeviceId keyboard, Key key, bool pressed);
     void QueueMouseButton(DeviceId mouse, MouseButton button, bool pressed);
     // Position in pixels from the bottom-left corner; delta with y up.
