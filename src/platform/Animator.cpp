@@ -510,7 +510,7 @@ void Animator::AdvanceLayer(int layer, float dt) {
     ls.time = to;
     const std::uint32_t serial = ls.serial;
     bool intact = true;
-    ForEachCrossedEvent(clip, from, to, inclusive, [&](const AnimationEvent& e) {
+    ForEachCrossedEvent(clip, clip.loop, from, to, inclusive, [&](const AnimationEvent& e) {
         intact = Fire(e, layer, serial);
         return intact;
     });

@@ -221,14 +221,15 @@ private:
 
 // Calls fn for each event whose time a clip's playback crosses when it moves
 // from `from` to `to` seconds since the clip started (both unwrapped), in
-// playback order; `inclusiveStart` also takes events exactly at `from`. fn
+// playback order; `inclusiveStart` also takes events exactly at `from`. A clip
+// played without loop holds its last frame, so its events fire once. fn
 // returns false to stop. At most maxCycles loop cycles are visited.
 template <typename Fn>
-void ForEachCrossedEvent(const AnimationClip& clip, double from, double to, bool inclusiveStart, Fn&& fn,
+void ForEachCrossedEvent(const AnimationClip& clip, bool loop, double from, double to, bool inclusiveStart, Fn&& fn,
                          int maxCycles = 64) {
     if (to < from || clip.events.empty() || clip.length <= 0) return;
     const double len = clip.length;
-    if (!clip.loop) {
+    if (!loop) {
         for (const auto& e : clip.events) {
             double t = e.time;
             if ((t > from || (inclusiveStart && t == from)) && t <= to)
@@ -237,7 +238,7 @@ void ForEachCrossedEvent(const AnimationClip& clip, double from, double to, bool
         return;
     }
     long long cycle = static_cast<long long>(from / len);
-    if (cycle > 0 && cycle * len > from) --cycle;
+    if (cycle > 0 && static_cast<double>(cycle) * len > from) --cycle;
     for (int visited = 0; visited < maxCycles; ++visited, ++cycle) {
         double base = static_cast<double>(cycle) * len;
         if (base > to) return;

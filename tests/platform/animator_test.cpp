@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClipEvents, LoopWrapsVisitEachCycleOnce) {
     AnimationClip clip{"C", 1.0f, true, {{0.0f, "A", 0, 0, ""}, {1.0f, "B", 0, 0, ""}}};
     std::vector<std::string> order;
-    ForEachCrossedEvent(clip, 0.9, 2.1, false, [&](const AnimationEvent& e) {
+    ForEachCrossedEvent(clip, clip.loop, 0.9, 2.1, false, [&](const AnimationEvent& e) {
         order.push_back(e.functionName);
         return true;
     });
