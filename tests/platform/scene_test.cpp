@@ -144,11 +144,12 @@ TEST(SceneLifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
     };
     log.clear();
     scene.Step();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "b.Awake", "b.OnEnable",
+                                             "a.LateUpdate"}));
     log.clear();
     scene.Step();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.FixedUpdate", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
-                                             "b.LateUpdate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update",
+                                             "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST(SceneDestroy, IsDeferredToTheEndOfTheFrameAndRefsReadNullAfter) {
@@ -211,7 +212,8 @@ TEST(SceneDestroy, DestroyingAComponentKeepsTheObject) {
     scene.Step();
     EXPECT_FALSE(ref);
     EXPECT_EQ(o->GetComponent<Logger>(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable",
+                                             "a.OnDestroy"}));
 }
 
 TEST(SceneFind, FindsFirstActiveObjectByName) {
