@@ -376,7 +376,8 @@ void NavigationSystem::FixedStep(float /*dt*/) {
 
 void NavigationSystem::SyncObstacles() {
     for (NavMeshObstacle* o : obstacles_) {
-        auto* agent = o->GetComponent<NavMeshAgent>();
+        if (!o->agent_) o->agent_ = o->GetComponent<NavMeshAgent>();
+        NavMeshAgent* agent = o->agent_.get();
         bool wanted = !(agent && agent->isActiveAndEnabled() && agent->system_);
         if (!wanted) {
             RemoveFromCrowd(o->id_);
@@ -391,15 +392,20 @@ void NavigationSystem::SyncObstacles() {
             p.collisionQueryRange = p.radius * 2.0f;
             p.pathOptimizationRange = p.radius * 2.0f;
             o->id_ = AddToCrowd(world, p);
+            o->placedRef_ = 0;
             continue;
+        }
+        if (!o->placedRef_ || HorizontalDistance(world, o->placedFrom_) > 1e-3f) {
+            Vec3 q;
+            o->placedRef_ = mesh_->FindNearest(world, q, 4.0f);
+            o->placedFrom_ = world;
+            o->placedAt_ = q;
+            if (!o->placedRef_) continue;
         }
         // Crowd collisions push obstacles too; put them back each frame.
         dtCrowdAgent* ag = crowd_->getEditableAgent(static_cast<int>(o->id_.index));
-        Vec3 q;
-        dtPolyRef ref = mesh_->FindNearest(world, q, 4.0f);
-        if (!ref) continue;
-        ag->corridor.reset(ref, &q.x);
-        Copy(ag->npos, q);
+        ag->corridor.reset(o->placedRef_, &o->placedAt_.x);
+        Copy(ag->npos, o->placedAt_);
         dtVset(ag->vel, 0, 0, 0);
         dtVset(ag->nvel, 0, 0, 0);
         dtVset(ag->dvel, 0, 0, 0);

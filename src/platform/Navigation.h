@@ -214,6 +214,9 @@ private:
     NavigationSystem* system_ = nullptr;
     std::size_t slot_ = 0;
     CrowdAgentId id_;
+    Ref<NavMeshAgent> agent_;  // the object's agent; looked up until found
+    std::uint32_t placedRef_ = 0;
+    Vec3 placedFrom_, placedAt_;
 };
 
 }  // namespace Tarnwick::Platform
