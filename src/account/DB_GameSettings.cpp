@@ -57,15 +57,17 @@ void DB_GameSettings::GetAllUser(IProfileServices& services, const std::string& 
 }
 
 void DB_GameSettings::NewUser(IProfileServices& services, const std::string& URL_DB, const std::string& userIdXsolla) {
+    // Without a loaded count there is no index to claim.
+    if (userCount < 0) return;
     // The store accepts the record only at the current count and raises the
     // count itself; a stale count is refused and the reload registers again.
-    const std::string index = std::to_string(std::max<std::int32_t>(userCount, 0));
+    const std::string index = std::to_string(userCount);
     auto record = std::make_shared<DB_User>();
     if (gameManager) {
         gameManager->SetNewUser(true);
         gameManager->RegistrationUser(record, index, userIdXsolla);
     }
-    userCount = std::max<std::int32_t>(userCount, 0) + 1;
+    ++userCount;
     services.PutRecord(URL_DB + "GameSettings/.json", Dump());
 }
 

@@ -389,11 +389,13 @@ struct HttpClient::Impl {
                 failure = "HTTP request to an invalid URL dropped";
             } else {
                 httplib::Client& cli = ClientFor(worker.clients, parsed->origin);
+                bool abort;
                 {
                     std::lock_guard lock(mutex);
                     worker.current = &cli;
+                    abort = stopping;
                 }
-                response = Execute(cli, *parsed, job, failure);
+                if (!abort) response = Execute(cli, *parsed, job, failure);
             }
             bool post;
             {

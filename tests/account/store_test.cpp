@@ -162,6 +162,16 @@ TEST_F(StoreTest, RegisteringAtSevenWritesUserSevenThenTheCountEight) {
     EXPECT_TRUE(userPath);
 }
 
+TEST_F(StoreTest, RegisteringBeforeTheCountIsLoadedDoesNothing) {
+    DB_GameSettings settings;
+    Owner owner(services, Url());
+    settings.gameManager = &owner;
+    settings.NewUser(services, Url(), "acc-new");
+    EXPECT_FALSE(owner.newUser);
+    EXPECT_EQ(settings.userCount, -1);
+    EXPECT_EQ(http.Outstanding(), 0u);
+}
+
 TEST_F(StoreTest, SavingTheDemoProfileWipesItAndWritesIt) {
     DB_User u;
     u.userIndex = "4";
