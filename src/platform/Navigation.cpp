@@ -480,6 +480,9 @@ void NavMeshAgent::Join() {
     stoppedApplied_ = false;
     if (system_->IsValid(id_)) {
         const dtCrowdAgent* ag = system_->crowd().getAgent(static_cast<int>(id_.index));
+        // The crowd looks for the mesh only within about one agent size; a body
+        // spawned a little inside a footprint still belongs on the mesh next to it.
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING && Warp(pos)) return;
         if (ag->state == DT_CROWDAGENT_STATE_WALKING && updatePosition) {
             // Snap onto the surface right away, so the first frame already stands on the mesh.
             Vec3 on = V(ag->npos) + Vec3{0, baseOffset, 0};

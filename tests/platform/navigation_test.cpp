@@ -205,6 +205,19 @@ TEST_F(NavigationTest, DisablingLeavesTheCrowdAndEnablingRejoins) {
     EXPECT_EQ(nav.agentCount(), 0u);
 }
 
+TEST_F(NavigationTest, BodySpawnedInsideAFootprintIsPlacedBesideIt) {
+    Scene scene;
+    Install(scene);
+    NavMeshAgent* inside = Spawn(scene, {0, 0, 30.5f});  // 1.5 deep inside the far base
+    EXPECT_TRUE(inside->isOnNavMesh());
+    EXPECT_LT(inside->transform().position().z, 28.6f);
+    NavMeshAgent* lost = Spawn(scene, {0, 0, 300});
+    EXPECT_FALSE(lost->isOnNavMesh());
+    EXPECT_FALSE(lost->SetDestination({0, 0, 0}));
+    scene.RunSeconds(0.5);
+    EXPECT_EQ(lost->transform().position(), (Vec3{0, 0, 300})) << "an agent off the mesh must not move";
+}
+
 TEST_F(NavigationTest, MovingTheTransformTeleportsTheAgent) {
     Scene scene;
     Install(scene);
