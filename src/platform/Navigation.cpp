@@ -550,8 +550,10 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
     switch (ag->targetState) {
         case DT_CROWDAGENT_TARGET_VALID:
             if (ref == ag->targetRef || (q - previous).sqrMagnitude() < 4.0f) {
+                // A short move along the surface; a wall in between needs a real search.
                 if (ag->corridor.moveTargetPosition(&q.x, system_->navMesh().query(),
-                                                    crowd.getFilter(ag->params.queryFilterType))) {
+                                                    crowd.getFilter(ag->params.queryFilterType)) &&
+                    HorizontalDistance(V(ag->corridor.getTarget()), q) < 0.01f) {
                     dtVcopy(ag->targetPos, ag->corridor.getTarget());
                     ag->targetRef = ag->corridor.getLastPoly();
                     return true;

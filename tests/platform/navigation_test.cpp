@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,6 +217,27 @@ TEST_F(NavigationTest, BodySpawnedInsideAFootprintIsPlacedBesideIt) {
     EXPECT_FALSE(lost->SetDestination({0, 0, 0}));
     scene.RunSeconds(0.5);
     EXPECT_EQ(lost->transform().position(), (Vec3{0, 0, 300})) << "an agent off the mesh must not move";
+}
+
+// Units re-aim at their target every frame; small moves must steer the path
+// they have rather than queue a new search each frame.
+TEST_F(NavigationTest, ReAimingEveryFrameAtAMovingPointKeepsThePath) {
+    Scene scene;
+    Install(scene);
+    NavMeshAgent* agent = Spawn(scene, {15, 0, -20});
+    Vec3 target{15, 0, 10};
+    ASSERT_TRUE(agent->SetDestination(target));
+    scene.Step(kFrame);
+    ASSERT_FALSE(agent->pathPending());
+    int pendingFrames = 0;
+    for (int i = 0; i < 12 * 50; ++i) {
+        target.x = 15.0f - 0.01f * static_cast<float>(std::min(i, 400));  // drifts 4 units sideways
+        agent->SetDestination(target);
+        pendingFrames += agent->pathPending() ? 1 : 0;
+        scene.Step(kFrame);
+    }
+    EXPECT_EQ(pendingFrames, 0);
+    EXPECT_LT(Vec3::Distance(agent->transform().position(), target), 0.5f);
 }
 
 TEST_F(NavigationTest, MovingTheTransformTeleportsTheAgent) {
