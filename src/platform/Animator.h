@@ -16,6 +16,11 @@
 //
 // Events reach every AnimationEventReceiver component of the animator's object,
 // enabled or not, in component order. Transitions are immediate (no blending).
+//
+// Scene setup adds AnimationSystem after NavigationSystem (systems run in the
+// order added). The first animator enabled in a scene without one adds it;
+// that must not happen inside another system's pass (e.g. a crowd event
+// handler), since adding a system then would disturb the running pass.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -13,6 +13,10 @@
 // has its velocity cleared before each physics step so gravity cannot pull it
 // through the ground. Moving the transform by hand teleports the agent (as Warp).
 //
+// Install the system before agents are enabled: an agent joins the crowd when
+// it is enabled, and one enabled in a scene without the system stays off the mesh
+// until it is enabled again.
+//
 // Obstacles: the battlefield's boxes and base footprints are baked into the
 // mesh (no carving at run time). A NavMeshObstacle component joins the crowd as
 // a stationary disc that agents steer around; an obstacle on an object whose
