@@ -11,6 +11,10 @@
 // instance or remove it: the rest of that instance's events of the frame are
 // then dropped. The window draws each prototype's instances in one instanced
 // call from CollectDraws; headless nothing is drawn.
+//
+// Scene setup adds the renderer (CrowdRenderer::Ensure) with the other systems;
+// the first CrowdInstance enabled in a scene without one adds it, which must not
+// happen inside another system's pass.
 #include <cstdint>
 #include <memory>
 #include <optional>
