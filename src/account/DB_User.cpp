@@ -25,20 +25,22 @@ double FloatValue(float f) {
     return std::strtod(buf, nullptr);
 }
 
-void Read(const json& j, const char* key, std::int32_t& out) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
+void ReadValue(const json& v, std::int32_t& out) {
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    if (it->is_number_integer()) {
-        auto v = it->get<std::int64_t>();
-        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)));
-    } else if (it->is_number_unsigned()) {
+    if (v.is_number_integer()) {
+        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(v.get<std::int64_t>(), static_cast<std::int64_t>(lo),
+                                                                  static_cast<std::int64_t>(hi)));
+    } else if (v.is_number_unsigned()) {
         out = std::numeric_limits<std::int32_t>::max();
-    } else if (it->is_number_float()) {
-        double v = it->get<double>();
-        if (std::isfinite(v)) out = static_cast<std::int32_t>(std::clamp(std::trunc(v), lo, hi));
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d)) out = static_cast<std::int32_t>(std::clamp(std::trunc(d), lo, hi));
     }
+}
+
+void Read(const json& j, const char* key, std::int32_t& out) {
+    if (auto it = j.find(key); it != j.end()) ReadValue(*it, out);
 }
 
 void Read(const json& j, const char* key, float& out) {
@@ -155,8 +157,7 @@ void ReadJson(const json& j, DB_User_LevelUnit_Type& r) {
     Json::Read(j, "currentExperience", r.currentExperience);
     if (auto m = Member(j, "numbersAbility"); m && m->is_array()) {
         for (std::size_t i = 0; i < r.numbersAbility.size() && i < m->size(); ++i) {
-            json wrapper = json::object({{"v", (*m)[i]}});
-            Json::Read(wrapper, "v", r.numbersAbility[i]);
+            Json::ReadValue((*m)[i], r.numbersAbility[i]);
         }
     }
 }

@@ -237,6 +237,8 @@ void ReadJson(const nlohmann::json& j, DB_User_Question& r);
 namespace Json {
 // Floats are written by their shortest decimal form, so 0.1f stores as 0.1.
 double FloatValue(float f);
+// Numbers become 32-bit integers (truncated, clamped); anything else keeps `out`.
+void ReadValue(const nlohmann::json& v, std::int32_t& out);
 void Read(const nlohmann::json& j, const char* key, std::int32_t& out);
 void Read(const nlohmann::json& j, const char* key, float& out);
 void Read(const nlohmann::json& j, const char* key, bool& out);
