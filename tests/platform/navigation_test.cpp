@@ -330,6 +330,27 @@ TEST(NavigationCrowd, TwoThousandAgentsAllGetPathsOverSeveralFrames) {
     EXPECT_GT(walking, 1000);
 }
 
+TEST_F(NavigationTest, SameInputsGiveTheSameCrowd) {
+    auto run = [&] {
+        Scene scene;
+        Install(scene, AvoidanceQuality::High);
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 100; ++i) {
+            float x = -15.0f + static_cast<float>(i % 10) * 3.0f;
+            bool north = i % 2 == 0;
+            agents.push_back(Spawn(scene, {x, 0, north ? 20.0f : -20.0f}));
+            agents.back()->SetDestination({-x, 0, north ? -20.0f : 20.0f});
+        }
+        scene.RunFrames(200, kFrame);
+        std::vector<Vec3> out;
+        for (auto* a : agents) out.push_back(a->transform().position());
+        return out;
+    };
+    std::vector<Vec3> first = run(), second = run();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "agent " << i;
+}
+
 struct BadDataCase {
     const char* name;
     const char* json;
