@@ -53,7 +53,7 @@ bool ParseListen(const std::string& text, Options& options, std::string& error)
 std::string UsageText()
 {
     return "usage: tarnwick-store --listen HOST:PORT --data-dir DIR [--admin-account ID]\n"
-           "                      [--threads N] [--token-ttl-hours H]\n";
+           "                      [--threads N] [--token-ttl-hours H] [--game-version V]\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
@@ -64,7 +64,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag != "--listen" && flag != "--data-dir" && flag != "--admin-account" && flag != "--threads"
-            && flag != "--token-ttl-hours") {
+            && flag != "--token-ttl-hours" && flag != "--game-version") {
             error = "unknown argument '" + flag + "'";
             return std::nullopt;
         }
@@ -91,6 +91,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.adminAccount = value;
+        } else if (flag == "--game-version") {
+            if (value.empty() || value.size() > 64) {
+                error = "--game-version expects a version text of 1 to 64 characters";
+                return std::nullopt;
+            }
+            options.gameVersion = value;
         } else if (flag == "--threads") {
             if (!ParseInt(value, 2, 1024, number)) {
                 error = "--threads expects a number from 2 to 1024";

@@ -11,6 +11,8 @@ struct Options {
     int port = 0;
     std::string dataDir;
     std::string adminAccount;
+    // Written into a fresh store's settings record, so that clients find one.
+    std::string gameVersion;
     int threads = 128;
     long long tokenTtlSeconds = 30LL * 24 * 3600;
 };

@@ -166,6 +166,21 @@ std::optional<std::string> Service::Authenticate(std::string_view authorization)
     });
 }
 
+void Service::SeedSettings(const std::string& versionGame)
+{
+    db_.Write([&](Connection& c) {
+        if (!SettingsBody(c)) {
+            Json settings;
+            settings["versionGame"] = versionGame;
+            settings["userCount"] = UserCount(c);
+            settings["isGetAllUsers"] = false;
+            settings["itemsRewardBattlepass"] = Json::array();
+            SaveSettings(c, settings.dump());
+        }
+        return Reply{};
+    });
+}
+
 Reply Service::Handle(const Request& request)
 {
     const Route route = MatchRoute(request.path);

@@ -25,6 +25,8 @@ public:
     Service(Database& db, PasswordHasher& hasher, std::string adminAccount, long long tokenTtlSeconds);
 
     Reply Handle(const Request& request);
+    // Creates the settings record (no users, this version) when the store has none.
+    void SeedSettings(const std::string& versionGame);
 
 private:
     bool IsAdmin(const std::string& account) const;

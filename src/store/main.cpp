@@ -42,6 +42,7 @@ int main(int argc, char** argv)
         Database db((std::filesystem::path(options->dataDir) / "store.sqlite3").string());
         PasswordHasher hasher(4);
         Service service(db, hasher, options->adminAccount, options->tokenTtlSeconds);
+        if (!options->gameVersion.empty()) service.SeedSettings(options->gameVersion);
         HttpServer server(*options, service);
 
         const int port = server.Bind();

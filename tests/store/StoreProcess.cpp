@@ -85,7 +85,8 @@ RunResult RunStore(const std::vector<std::string>& args)
     return result;
 }
 
-StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminAccount)
+StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminAccount,
+                           const std::vector<std::string>& extraArgs)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -95,6 +96,7 @@ StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminA
         all.push_back("--admin-account");
         all.push_back(adminAccount);
     }
+    all.insert(all.end(), extraArgs.begin(), extraArgs.end());
     auto argv = Argv(all);
     const std::string logFile = dataDir + "/requests.log";
     pid_ = fork();

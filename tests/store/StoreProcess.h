@@ -34,7 +34,8 @@ RunResult RunStore(const std::vector<std::string>& args);
 // tarnwick-store as a child process on 127.0.0.1 with a port picked by the system.
 class StoreProcess {
 public:
-    explicit StoreProcess(const std::string& dataDir, const std::string& adminAccount = {});
+    explicit StoreProcess(const std::string& dataDir, const std::string& adminAccount = {},
+                          const std::vector<std::string>& extraArgs = {});
     ~StoreProcess();
     StoreProcess(const StoreProcess&) = delete;
     StoreProcess& operator=(const StoreProcess&) = delete;

@@ -92,3 +92,21 @@ TEST(StoreProcessHttp, EveryResponseCarriesAnImfFixdateDateHeader)
         EXPECT_LE(std::llabs(static_cast<long long>(parsed - time(nullptr))), 60);
     }
 }
+
+TEST(StoreProcessSettings, GameVersionSeedsAFreshStoreAndKeepsAnExistingRecord)
+{
+    TempDir dir;
+    {
+        StoreProcess store(dir.Path(), {}, {"--game-version", "1.4-beta"});
+        auto r = store.Client()->Get("/GameSettings/.json");
+        ASSERT_TRUE(r);
+        auto settings = nlohmann::json::parse(r->body);
+        EXPECT_EQ(settings["versionGame"], "1.4-beta");
+        EXPECT_EQ(settings["userCount"], 0);
+        EXPECT_EQ(store.Stop(SIGTERM), 0);
+    }
+    StoreProcess again(dir.Path(), {}, {"--game-version", "2.0"});
+    auto r = again.Client()->Get("/GameSettings/.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(nlohmann::json::parse(r->body)["versionGame"], "1.4-beta");
+}
