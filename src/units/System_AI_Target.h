@@ -8,7 +8,7 @@ class System_Unit;
 
 enum class TypeTarget : int { none = 0, unit = 1, building = 2 };
 
-// The current target of a body.
+// The current target of a body: what it walks to, faces and attacks.
 class System_AI_Target {
 public:
     explicit System_AI_Target(System_Unit* owner) : unit(owner) {}
@@ -17,6 +17,16 @@ public:
     Platform::Ref<System_Unit> target;
     Platform::TransformRef targetTransform;
     TypeTarget typeTarget = TypeTarget::none;
+    float distance = 0;
+    float posBuildY = 0;
+
+    void FixedTarget(Platform::Transform* newTarget);
+    void CheckTarget();
+    void RemoveTarget();
+
+private:
+    void ChooseHitPoint(System_Unit& owner, System_Unit& building);
+    void Face(System_Unit& owner, Platform::Vec3 point) const;
 };
 
 }  // namespace Tarnwick::System

@@ -10,7 +10,8 @@
 
 namespace Tarnwick::Platform {
 class Animator;
-}
+class CrowdInstance;
+}  // namespace Tarnwick::Platform
 
 namespace Tarnwick::System {
 
@@ -30,18 +31,30 @@ public:
 
     Platform::Ref<System_Unit> unit;
     Platform::Ref<Platform::Animator> animator;
-    Platform::Ref<Platform::Component> instancerPrefabGPUI;
+    Platform::Ref<Platform::CrowdInstance> instancerPrefabGPUI;
     Platform::Ref<System_GPUI_Events> eventsGPUI;
     bool isTest = false;
     AnimationBehaviour testAnimationBehaviour = AnimationBehaviour::Idle;
     AnimationBehaviour animationBehaviour = AnimationBehaviour::Idle;
     ChangeAnimationBehaviour OnChangeAnimationBehaviour_Event;
     WeaponType weaponType = WeaponType::oneHand;
+    // One entry per behaviour, at the position of the behaviour's value.
     std::vector<System_Animation_Preference> animationPreferences;
     // Index into animationPreferences of the attack entry; -1 when there is none.
     int attackPreference = -1;
 
     System_Animation_Preference* AttackPreference();
+    void SetAnimationBehaviour(AnimationBehaviour newBehaviour);
+
+    // Name of a behaviour, which is also the animator's bool parameter.
+    static const char* BehaviourName(AnimationBehaviour b);
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    void StartCrowdClip(AnimationBehaviour b);
 };
 
 }  // namespace Tarnwick::System

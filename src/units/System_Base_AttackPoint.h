@@ -7,7 +7,7 @@ namespace Tarnwick::System {
 class System_Base;
 class System_Unit;
 
-// A turret of a base building model.
+// A turret of a base building model: fires at the enemy its building hands it.
 class System_Base_AttackPoint : public Platform::Component {
 public:
     Platform::Ref<System_Base> myBase;
@@ -19,6 +19,14 @@ public:
     float cooldownTimer = 0;
     const Platform::Prefab* shell = nullptr;
     bool isSetupBonus = false;
+
+    void FixedTarget(Platform::Transform* newTargetTransform);
+    void Shoot();
+    void Damage();
+
+protected:
+    void Update() override;
+    void FixedUpdate() override;
 };
 
 }  // namespace Tarnwick::System

@@ -15,8 +15,13 @@ public:
     std::vector<Platform::Ref<System_Base_HitPoint>> hitPointsMelee;
     std::vector<Platform::Ref<System_Base_HitPoint>> hitPointsRange;
     std::vector<Platform::Ref<System_Base_AttackPoint>> attackPoints;
+    // One more than the smallest attacker count of the melee and ranged points.
     int averageAttackingM = 1;
     int averageAttackingR = 1;
+
+protected:
+    void Awake() override;
+    void Update() override;
 };
 
 }  // namespace Tarnwick::System

@@ -14,6 +14,10 @@ class System_Base_HitPoint : public Platform::Component {
 public:
     AttackType typeHitPoint = AttackType::melee;
     std::vector<Platform::Ref<System_Unit>> attackingUnits;
+
+protected:
+    // Lets go of one attacker per frame that died or aims elsewhere.
+    void Update() override;
 };
 
 }  // namespace Tarnwick::System

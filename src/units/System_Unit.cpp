@@ -5,10 +5,13 @@
 #include "platform/Navigation.h"
 #include "units/System_AI_Target.h"
 #include "units/System_Animation_Controller.h"
+#include "units/System_Shell.h"
 #include "units/System_TargetFinde.h"
 #include "units/System_Weapon.h"
 
 namespace Tarnwick::System {
+
+using Platform::Vec3;
 
 System_Unit::System_Unit() = default;
 System_Unit::~System_Unit() = default;
@@ -90,11 +93,51 @@ void System_Unit::SetupSkin(const std::string& skin) {
     rootSkin->sharedMaterial = skin;
 }
 
+void System_Unit::SetNewUnit(int newNumberTeam, int newNumberRace, int newNumberType) {
+    SceneManager* sm = sceneManager.get();
+    if (!sm) return;
+    numberTeam = newNumberTeam;
+    // A copy always belongs to the opponent's side, whatever team it was given.
+    System_Base* base = sm->enemyNumber >= 0 && sm->enemyNumber < static_cast<int>(sm->bases.size())
+                            ? sm->bases[static_cast<std::size_t>(sm->enemyNumber)].get()
+                            : nullptr;
+    myBase = base;
+    System_Unit* building = base ? base->thisBase.get() : nullptr;
+    if (building) {
+        if (building->globalTarget) {
+            Vec3 from = transform().position(), to = building->globalTarget->position();
+            transform().LookAt({to.x, from.y, to.z});
+        }
+        timeDead = building->timeDead;
+        unitRaces = building->unitRaces;
+        globalTarget = building->globalTarget;
+    }
+    numberUnitRace = newNumberRace;
+    if (newNumberType != -1) numberUnitType = newNumberType;
+    if (navMeshAgent) navMeshAgent->SetEnabled(false);
+    if (transformView) transformView->SetEnabled(true);
+    if (base && base->thisUser)
+        if (DB::DB_User_LevelUnit_Race* record = base->thisUser->GetLevelRace(numberUnitRace))
+            if (DB::DB_User_LevelUnit_Type* entry = record->GetLevelCurrentUnit(numberUnitType))
+                for (int index : entry->numbersAbility)
+                    if (index != 0) bonusStats.push_back(base->GetUserBonus(numberUnitType, index));
+    if (base) base->unitGroup.emplace_back(this);
+    gameObject().SetActive(true);
+    StartUnit();
+}
+
 void System_Unit::AddHealth(float count, bool plus) { SetHealth(plus ? health + count : health - count); }
 
 void System_Unit::SetHealth(float value) {
     health = value;
     OnChangeHealth_Event.Raise(health);
+}
+
+void System_Unit::OnPhotonSerializeView(bool isWriting, float& streamValue) {
+    if (isWriting)
+        streamValue = health;
+    else
+        health = streamValue;
 }
 
 float System_Unit::speed() const { return navMeshAgent ? navMeshAgent->speed : speedWithoutAgent_; }
@@ -107,5 +150,173 @@ void System_Unit::SetSpeed(float value) {
 }
 
 bool System_Unit::IsLocalPlayers() const { return sceneManager && numberTeam == sceneManager->playerNumber + 1; }
+
+const Scriptables_Unit_Type* System_Unit::UnitType() const {
+    if (numberUnitRace < 0 || numberUnitRace >= static_cast<int>(unitRaces.size())) return nullptr;
+    const Scriptables_Unit_Race* race = unitRaces[static_cast<std::size_t>(numberUnitRace)];
+    if (!race || numberUnitType < 0 || numberUnitType >= static_cast<int>(race->unitTypes.size())) return nullptr;
+    return race->unitTypes[static_cast<std::size_t>(numberUnitType)];
+}
+
+void System_Unit::Update() {
+    const float dt = scene().time.deltaTime;
+    if (!isDummy) {
+        if (!iAmBuilding) {
+            if (timeCheckUnit > 0) {
+                timeCheckUnit -= dt;
+            } else {
+                timeCheckUnit = timeCheckUnitStart;
+                if (numberTeam == 0) {
+                    // Nothing arrived from the owner: the copy is the opponent's, of its building's race.
+                    SceneManager* sm = sceneManager.get();
+                    int race = numberUnitRace;
+                    if (sm && sm->enemyNumber >= 0 && sm->enemyNumber < static_cast<int>(sm->bases.size()))
+                        if (System_Base* enemy = sm->bases[static_cast<std::size_t>(sm->enemyNumber)].get())
+                            if (enemy->thisBase) race = enemy->thisBase->numberUnitRace;
+                    if (sm) SetNewUnit(sm->enemyNumber + 1, race, -1);
+                }
+            }
+        }
+        if (targetFindeRadius != oldTargetFindeRadius && targetFinde && targetFinde->targetFindeZone)
+            targetFinde->targetFindeZone->radius = targetFindeRadius;
+        if (health > 0) {
+            if (aITarget) aITarget->CheckTarget();
+        } else if (animationController) {
+            animationController->SetAnimationBehaviour(AnimationBehaviour::Dead);
+            if (highlightEffect) highlightEffect->SetEnabled(false);
+        }
+    }
+    if (animationController && animationController->animationBehaviour == AnimationBehaviour::Dead) Sink(dt);
+    if (isDummy) return;
+    TargetUpkeep();
+}
+
+void System_Unit::Sink(float dt) {
+    if (navMeshAgent) navMeshAgent->SetEnabled(false);
+    if (navMeshObstacle) navMeshObstacle->SetEnabled(false);
+    if (thisRigidbody) {
+        thisRigidbody->useGravity = false;
+        thisRigidbody->velocity = Vec3::zero();
+    }
+    if (thisCollider) thisCollider->SetEnabled(false);
+    Platform::Transform& t = transform();
+    Vec3 p = t.position();
+    if (deadPos == Vec3::zero()) deadPos = {p.x, -1.0f, p.z};
+    // On the last frame the body is gone anyway; a spent timer must not push it away.
+    const float step = timeDead > 0 ? dt / timeDead : (deadPos - p).magnitude();
+    t.SetPosition(Vec3::MoveTowards(p, deadPos, step));
+    if (timeDead > 0)
+        timeDead -= dt;
+    else if (!gameObject().destroyRequested())
+        scene().Destroy(&gameObject());
+}
+
+void System_Unit::TargetUpkeep() {
+    if (System_TargetFinde* finder = targetFinde.get()) {
+        if (!finder->enemyTarget.empty()) finder->CheckEnemyTarget();
+        if (!finder->allyTarget.empty() && finder->enemyTarget.empty()) finder->CheckAllyTarget();
+    }
+    if (!aITarget) return;
+    const TypeTarget kind = aITarget->typeTarget;
+    if (kind == TypeTarget::none ||
+        (kind == TypeTarget::unit && aITarget->target && aITarget->target->health <= 0))
+        aITarget->FixedTarget(globalTarget.get());
+}
+
+void System_Unit::EndAttackAnimation() {
+    if (System_Weapon* w = curWeapon.get()) {
+        if (w->attackType == AttackType::melee) takeDamage = false;
+        w->cooldown = w->weaponCharacteristics.attackSpeed * attackSpeedFactor;
+    }
+    if (animationController) animationController->SetAnimationBehaviour(AnimationBehaviour::Idle);
+}
+
+void System_Unit::Shoot() {
+    System_Weapon* w = curWeapon.get();
+    if (!w || w->attackType != AttackType::range || !aITarget || !aITarget->target || isShoot) return;
+    Platform::Transform* aim = aITarget->targetTransform.get();
+    const Platform::Prefab* shell = w->weaponCharacteristics.shell;
+    if (!aim || !shell) return;
+    isShoot = true;
+    Vec3 from = w->spawnShellPoint ? w->spawnShellPoint->position() : w->transform().position();
+    Platform::GameObject* copy = scene().Instantiate(*shell, from, Platform::Quat::identity());
+    if (copy->transform().childCount() == 0) return;
+    System_Shell* projectile = copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>();
+    if (!projectile) return;
+    projectile->unit = this;
+    projectile->target = aITarget->target;
+    projectile->StartShell(aim->position() + Vec3{0, 2, 0});
+}
+
+void System_Unit::Damage() {
+    if (!aITarget || !aITarget->target || !aITarget->targetTransform) return;
+    System_Unit* target = aITarget->target.get();
+    System_Weapon* w = curWeapon.get();
+    if (w) w->PlayAudio(w->transform().position());
+    const float d = HorizontalDistance(transform().position(), aITarget->targetTransform->position()) - 3.0f;
+    if (!takeDamage && w && w->attackType == AttackType::melee) {
+        takeDamage = true;
+        const float dmg = w->weaponCharacteristics.attack - target->armor;
+        if (dmg > 0 && d <= distanceAttack) GetDamage(dmg, AttackType::melee);
+    }
+    if (isShoot) {
+        isShoot = false;
+        const float dmg = (w ? w->weaponCharacteristics.attack : 0.0f) - target->armor;
+        if (dmg > 0 && d <= distanceAttack) GetDamage(dmg, AttackType::range);
+    }
+}
+
+void System_Unit::GetDamage(float getDamage, AttackType attackType) {
+    if (!aITarget) return;
+    System_Unit* target = aITarget->target.get();
+    if (!target) return;
+    const int v = aITarget->typeTarget == TypeTarget::building ? 0 : target->dodge[static_cast<std::size_t>(attackType)];
+    const int r = scene().random.RangeInclusive(0, 99);
+    if (r <= v) return;
+    target->SetHealth(target->health - getDamage);
+    SpawnBloodSFX();
+    if (target->health <= 0) {
+        if (System_Base* base = myBase.get()) {
+            const float m = target->myReward;
+            const float bonus = base->curAIBehavior ? base->curAIBehavior->rewardGoldBonus : 0.0f;
+            base->AddGold(m + m * bonus, true);
+        }
+        if (IsLocalPlayers()) {
+            const Scriptables_Unit_Type* type = target->UnitType();
+            sceneManager->SetKilledUnit(aITarget->targetTransform.get(), type ? type->unitClassName : std::string());
+        }
+    }
+    if (System_Base* base = myBase.get(); base && !base->aI) {
+        base->totalExperienceBase += getDamage;
+        if (numberUnitType >= 0 && numberUnitType < static_cast<int>(base->totalExperienceUnits.size()))
+            base->totalExperienceUnits[static_cast<std::size_t>(numberUnitType)] += getDamage;
+    }
+}
+
+void System_Unit::SpawnBloodSFX() {
+    if (!aITarget || !aITarget->target || !aITarget->targetTransform) return;
+    const Platform::Prefab* blood = aITarget->target->effectBlood;
+    if (!blood) return;
+    Vec3 p = aITarget->targetTransform->position() - transform().forward() * 0.75f;
+    Platform::GameObject* copy = scene().Instantiate(*blood, p + Vec3{0, 1.5f, 0}, Platform::Quat::identity());
+    copy->SetActive(true);
+}
+
+void System_Unit::Stop() {
+    if (navMeshAgent) navMeshAgent->SetEnabled(false);
+    if (animationController) animationController->SetAnimationBehaviour(AnimationBehaviour::Idle);
+    SetEnabled(false);
+}
+
+void System_Unit::RemoveUnit() { scene().Destroy(&gameObject(), 1.0f); }
+
+void System_Unit::OnAnimationEvent(std::string_view function) {
+    if (function == "Damage")
+        Damage();
+    else if (function == "Shoot")
+        Shoot();
+    else if (function == "EndAttackAnimation")
+        EndAttackAnimation();
+}
 
 }  // namespace Tarnwick::System

@@ -3,13 +3,16 @@
 // the menu showcase figure.
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "battle/Scriptables_Unit_Race.h"
+#include "platform/Animator.h"
 #include "platform/Event.h"
 #include "platform/Physics.h"
 #include "platform/Renderer.h"
 #include "platform/TransformRef.h"
+#include "units/UnitTypes.h"
 
 namespace Tarnwick {
 class SceneManager;
@@ -27,7 +30,7 @@ class System_Animation_Controller;
 class System_TargetFinde;
 class System_AI_Target;
 
-class System_Unit : public Platform::Component {
+class System_Unit : public Platform::Component, public Platform::AnimationEventReceiver {
 public:
     using ChangeHealth = Platform::Event<float>;
 
@@ -76,25 +79,50 @@ public:
     Platform::Vec3 deadPos;
     Platform::Ref<Platform::NavMeshAgent> navMeshAgent;
     Platform::Ref<Platform::NavMeshObstacle> navMeshObstacle;
+    // The relay's transform stream of a networked body; enabled on a network copy.
     Platform::Ref<Platform::Component> transformView;
     bool isDummy = false;
 
     void StartUnit();
     void SetupUnit();
     void SetupSkin(const std::string& skin);
+    void SetNewUnit(int newNumberTeam, int newNumberRace, int newNumberType);
+    // The owner's announcement of a network copy: any record with the three numbers.
+    template <typename UnitDataRecord>
+    void GetDataUnit(const UnitDataRecord& data) {
+        SetNewUnit(data.numberTeam, data.numberUnitRace, data.numberUnitType);
+    }
     void AddHealth(float count, bool plus);
+    void Damage();
+    void Shoot();
+    void EndAttackAnimation();
+    void GetDamage(float getDamage, AttackType attackType);
+    void SpawnBloodSFX();
+    void Stop();
+    void RemoveUnit();
+    // Health stream of a networked body: writes health into the stream value,
+    // or takes the received value without raising the change event.
+    void OnPhotonSerializeView(bool isWriting, float& streamValue);
+
     // Stores a new health and raises the change event: every write but the stream's.
     void SetHealth(float value);
-
     // Navigation speed, kept here while no agent is attached.
     float speed() const;
     void SetSpeed(float value);
     bool IsLocalPlayers() const;
+    // The unit type record of this body, if its numbers are valid.
+    const Scriptables_Unit_Type* UnitType() const;
+
+    void OnAnimationEvent(std::string_view function) override;
 
 protected:
     void Start() override;
+    void Update() override;
 
 private:
+    void Sink(float dt);
+    void TargetUpkeep();
+
     float speedWithoutAgent_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Animator.h"
 #include "units/System_Animation_Controller.h"
+#include "units/System_AudioPlayer.h"
 #include "units/System_Unit.h"
 
 namespace Tarnwick::System {
@@ -9,6 +10,22 @@ namespace Tarnwick::System {
 int RandomNextValue::NextRandom(int minValue, int maxValue) {
     newRandomValue = std::make_unique<Platform::SeededRandom>(clock_ ? clock_->ClockTicks() : 0);
     return newRandomValue->Next(minValue, maxValue);
+}
+
+void PlayRandomClip(Platform::Scene& scene, const Platform::Prefab* audioPlayer, const std::vector<std::string>& clips,
+                    RandomNextValue& random, Platform::Vec3 position) {
+    const int i = random.NextRandom(0, static_cast<int>(clips.size()));
+    if (!audioPlayer || clips.empty()) return;
+    Platform::GameObject* player = scene.Instantiate(*audioPlayer, position, Platform::Quat::identity());
+    scene.Destroy(player, 3.0f);
+    if (auto* sound = player->GetComponent<System_AudioPlayer>()) {
+        sound->volume = 0.25f;
+        sound->AudioPlay(clips[static_cast<std::size_t>(i)]);
+    }
+}
+
+void System_Weapon::PlayAudio(Platform::Vec3 currentPosition) {
+    PlayRandomClip(scene(), audioPlayer, audioClips, randomNextValue, currentPosition);
 }
 
 void System_Weapon::CopyValuesFrom(const System_Weapon& o) {

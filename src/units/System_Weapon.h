@@ -18,7 +18,7 @@ namespace Tarnwick::System {
 
 class System_Unit;
 
-// A fresh clock-seeded generator per draw.
+// A fresh clock-seeded generator per draw: two draws in one clock tick agree.
 class RandomNextValue {
 public:
     explicit RandomNextValue(const Platform::Scene* clock = nullptr) : clock_(clock) {}
@@ -29,6 +29,11 @@ public:
 private:
     const Platform::Scene* clock_;
 };
+
+// Creates a sound player at a position, plays one of the clips at volume 0.25
+// and removes the player 3 s later.
+void PlayRandomClip(Platform::Scene& scene, const Platform::Prefab* audioPlayer, const std::vector<std::string>& clips,
+                    RandomNextValue& random, Platform::Vec3 position);
 
 class System_Weapon : public Platform::Component {
 public:
@@ -54,6 +59,7 @@ public:
     Platform::Ref<Platform::GameObject> newWeapon;
 
     void SetupWeapon(Platform::Animator* animator);
+    void PlayAudio(Platform::Vec3 currentPosition);
     int GetAttackType() const { return static_cast<int>(attackType); }
 
 protected:

@@ -1,4 +1,7 @@
 #pragma once
+#include <cmath>
+
+#include "platform/Math.h"
 
 namespace Tarnwick::System {
 
@@ -6,5 +9,18 @@ enum class WeaponType : int { oneHand = 0, twoHand = 1, bow = 2, stab = 3, shiel
 enum class AttackType : int { melee = 0, range = 1 };
 enum class WeaponBone : int { leftHand = 0, rightHand = 1, leftForearm = 2, rightForearm = 3 };
 enum class AnimationBehaviour : int { Idle = 0, Run = 1, Attack = 2, Dead = 3 };
+
+// Physics layers of combat. Fighting bodies (and weapon models, which carry no
+// collider) are on kUnitLayer; the showcase figure's models on kDummyLayer.
+// Finder zones only meet fighting bodies, projectiles only their target zones.
+inline constexpr int kUnitLayer = 8;
+inline constexpr int kFinderLayer = 9;
+inline constexpr int kShellLayer = 10;
+inline constexpr int kDummyLayer = 13;
+
+inline float HorizontalDistance(Platform::Vec3 a, Platform::Vec3 b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 
 }  // namespace Tarnwick::System
