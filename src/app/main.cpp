@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/AccountCommand.h"
 #include "app/Commands.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct Command {
 
 const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
+        {"account", {Tarnwick::App::AccountCommand, "register or sign in at a store through the account service"}},
         {"demo-economy", {Tarnwick::App::DemoEconomy, "two computer bases trade, build and upgrade for a simulated minute"}},
     };
     return table;
