@@ -209,6 +209,17 @@ TEST_F(AccountServiceStore, RegistrationThenSignInReportTheAccountInOrder) {
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].size(), 64u);
     EXPECT_NE(scene.Find("MainMenu(Clone)"), nullptr);
+
+    // A new nickname from the profile screen, filtered on the way.
+    hub.lines.clear();
+    service->SetState(AccountMenuState::Profile);
+    auto* profile = service->screen()->GetComponent<Platform::AccountScreen>();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->nickname->text(), "Rider");
+    profile->nickname->SetText("Sir@Rider");
+    ASSERT_TRUE(profile->submit->Click());
+    EXPECT_EQ(hub.Only({"Name"}), (std::vector<std::string>{"Name(SirRider)"}));
+    EXPECT_EQ(Constants::userName, "SirRider");
 }
 
 TEST_F(AccountServiceStore, RegistrationNicknameIsFilteredAndMustBeFree) {
@@ -275,7 +286,8 @@ TEST_F(AccountServiceStore, TheSignInScreenKeepsThePasswordOutOfItsField) {
     screen->password->SetText(std::string(14, '*'));  // one backspace
     EXPECT_EQ(screen->Secret(), "a long passwor");
     screen->password->SetText(std::string(14, '*') + "d");
-    ASSERT_TRUE(screen->submit->Click());
+    // Enter presses the screen's sign-in button.
+    Constants::SetEnterInput(true);
     ASSERT_TRUE(RunUntil([this] { return service->signedIn(); })) << service->statusMessage();
 }
 
