@@ -14,5 +14,6 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 int DemoEconomy(const Args& args);
+int Battle(const Args& args);
 
 }  // namespace Tarnwick::App

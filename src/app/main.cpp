@@ -7,6 +7,7 @@
 
 #include "app/AccountCommand.h"
 #include "app/Commands.h"
+#include "app/WindowCommand.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ struct Command {
 const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
         {"account", {Tarnwick::App::AccountCommand, "register or sign in at a store through the account service"}},
+        {"battle", {Tarnwick::App::Battle, "a solo battle against the computer, headless, with a summary"}},
+        {"window", {Tarnwick::App::WindowCommand, "the game window: quick battle or showcase, screenshots, benchmark"}},
+        {"--quick-battle", {Tarnwick::App::WindowQuickBattle, "a solo battle in the window (same as window --quick-battle)"}},
+        {"--screenshot", {Tarnwick::App::WindowScreenshot, "render frames in the window and write a PNG"}},
         {"demo-economy", {Tarnwick::App::DemoEconomy, "two computer bases trade, build and upgrade for a simulated minute"}},
     };
     return table;

@@ -1,0 +1,223 @@
+#include "app/BattleScene.h"
+
+#include "account/Constants.h"
+#include "battle/Activator.h"
+#include "battle/GameMenuPrefab.h"
+#include "battle/System_Base.h"
+#include "battle/System_Cloud_Spawner.h"
+#include "platform/Camera.h"
+#include "platform/Renderer.h"
+#include "units/System_Unit.h"
+#include "units/UnitTypes.h"
+
+namespace Tarnwick::App {
+
+using namespace Platform;
+using System::System_Base;
+using System::System_Unit;
+
+namespace {
+
+// Raises a base's unit cap by a factor after every build (stress runs only).
+class CapMultiplier : public Component {
+public:
+    int factor = 1;
+
+protected:
+    void Awake() override {
+        auto* base = GetComponent<System_Base>();
+        if (!base || factor == 1) return;
+        Ref<System_Base> ref = base;
+        const int f = factor;
+        sub_ = base->OnChangeLevel_Event.Subscribe([ref, f](int) {
+            System_Base* b = ref.get();
+            if (!b || b->realLvl() <= 0) return;
+            const int cap = System_Base::GroupCapForLevel(b->realLvl()) * f;
+            if (b->unitGroupCountMax() != cap) b->SetUnitGroupCount(static_cast<int>(b->unitGroup.size()), cap);
+        });
+    }
+
+private:
+    Subscription sub_;
+};
+
+Quat Euler(Vec3 e) { return Quat::Euler(e); }
+
+}  // namespace
+
+std::unique_ptr<BattleAssets> BattleAssets::Load() {
+    auto a = std::make_unique<BattleAssets>();
+    a->catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    a->settings = BattleSettings::Load();
+    a->battlefield = LoadBattlefield(DefaultBattlefieldPath());
+    a->navMesh = NavMesh::Build(a->battlefield);
+    a->unitSettings = System::UnitTemplateSettings::Default();
+    return a;
+}
+
+BattleScene::BattleScene(const BattleAssets& assets, Options options)
+    : assets_(assets), options_(options), scene_(std::make_unique<Scene>("Main", options.seed)) {
+    CrowdSettings crowd = assets.battlefield.crowd;
+    crowd.avoidanceQuality = options.avoidance;
+    NavigationSystem::Install(*scene_, assets.navMesh, crowd);
+    AnimationSystem::Ensure(*scene_);
+    System::ConfigureCombatLayers(scene_->physics);
+    BuildPrefabs();
+    BuildObjects();
+}
+
+BattleScene::~BattleScene() {
+    menuSubscription_.Reset();
+    scene_.reset();
+}
+
+void BattleScene::BuildPrefabs() {
+    const BattleSettings& s = assets_.settings;
+    unitTemplate_ = System::MakeUnitTemplate(*assets_.catalogue, assets_.unitSettings);
+    scene_->prefabs.Register(unitTemplate_);
+    hudTemplate_ = UI::MakeGameMenuPrefab(s.hud);
+    const Catalogue* catalogue = assets_.catalogue.get();
+    const Prefab* unit = &unitTemplate_;
+    const System::UnitTemplateSettings& unitSettings = assets_.unitSettings;
+    const int capFactor = options_.capFactor;
+    baseTemplate_ = {s.baseName, [s, catalogue, unit, &unitSettings, capFactor](GameObject& root) {
+                         Scene& sc = root.scene();
+                         auto* base = root.AddComponent<System_Base>();
+                         base->income = s.income;
+                         base->incomeStartTimer = s.incomeStartTimer;
+                         base->unitObject = unit;
+                         base->aIBehaviors = catalogue->aiBehaviors;
+                         // The building is the base object itself: units aim at the base's transform.
+                         GameObject* building = &root;
+                         building->layer = System::kUnitLayer;
+                         auto* box = building->AddComponent<BoxCollider>();
+                         box->size = s.buildingSize;
+                         box->center = {0, s.buildingSize.y * 0.5f, 0};
+                         auto* body = building->AddComponent<System_Unit>();
+                         body->iAmBuilding = true;
+                         body->thisBase = base;
+                         body->unitRaces = catalogue->races;
+                         body->timeDead = unitSettings.buildingTimeDead;
+                         System::AddTargetFinde(*building, unitSettings.buildingTargetFindeRadius);
+                         GameObject* spawn = sc.CreateGameObject("SpawnPoint", &root.transform());
+                         spawn->transform().localPosition = s.spawnPoint;
+                         base->thisBase = body;
+                         base->spawnUnitPoint = &spawn->transform();
+                         if (capFactor != 1) root.AddComponent<CapMultiplier>()->factor = capFactor;
+                     }};
+    cloudTemplate_ = {"Cloud", [](GameObject& root) {
+                          auto* rb = root.AddComponent<Rigidbody>();
+                          rb->useGravity = false;
+                          rb->mass = 1000;
+                          auto* mesh = root.AddComponent<MeshRenderer>();
+                          mesh->sharedMesh = "cloud";
+                          mesh->sharedMaterial = "cloud";
+                          root.AddComponent<System::System_Cloud_Move>()->thisRigidbody = rb;
+                      }};
+}
+
+void BattleScene::BuildObjects() {
+    const BattleSettings& s = assets_.settings;
+    Scene& sc = *scene_;
+
+    GameObject* activatorObject = sc.CreateGameObject("Activator");
+    activatorObject->AddComponent<Activator>();
+
+    GameObject* gm = sc.CreateGameObject("GameManager");
+    gameManager_ = gm->AddComponent<GameManager>();
+    GameObject* menuCamera = sc.CreateGameObject("CameraMenu");
+    menuCamera->AddComponent<Camera>();
+    menuCamera->transform().SetPositionAndRotation(s.menuCamera.position, Euler(s.menuCamera.euler));
+    gameManager_->cameraMenu = menuCamera;
+
+    GameObject* driver = sc.CreateGameObject("SceneManager");
+    auto* light = driver->AddComponent<Light>();
+    auto* sky = driver->AddComponent<RenderSky>();
+    auto* shadows = driver->AddComponent<SoftShadows>();
+    auto* optimizer = driver->AddComponent<SceneOptimizer>();
+    sceneManager_ = driver->AddComponent<SceneManager>();
+    SceneManager& sm = *sceneManager_;
+    sm.startGold = s.startGold;
+    sm.factorWin = s.factorWin;
+    sm.factorDef = s.factorDef;
+    sm.factorRewAds = s.factorRewAds;
+    sm.playerNumber = s.playerNumber;
+    sm.enemyNumber = s.playerNumber == 0 ? 1 : 0;
+    sm.adsGameId = s.adsGameId;
+    sm.skyboxMaterials = s.skyboxMaterials;
+    sm.colorsLight = s.colorsLight;
+    sm.directionalLight = light;
+    sm.sky = sky;
+    sm.directionalShadow = shadows;
+    sm.optimizersManager = optimizer;
+    sm.gameManager = gameManager_;
+    sm.baseObject = &baseTemplate_;
+    sm.ads = &ads_;
+    optimizer->targetCamera = menuCamera;
+    // Disabled until the player's profile is ready.
+    sm.SetEnabled(false);
+    gameManager_->sceneManager = sceneManager_;
+
+    for (std::size_t i = 0; i < s.bases.size(); ++i) {
+        const auto& p = s.bases[i];
+        GameObject* ground = sc.CreateGameObject("Ground_" + std::to_string(i));
+        ground->transform().SetPositionAndRotation(p.position, Quat::Euler(0, p.yaw, 0));
+        GameObject* placeholder = sc.Instantiate(baseTemplate_, p.position, Quat::Euler(0, p.yaw, 0));
+        placeholder->name = p.name;
+        auto* base = placeholder->GetComponent<System_Base>();
+        base->thisBase->numberTeam = static_cast<int>(i) + 1;
+        base->thisBase->baseTerrain = ground;
+        base->sceneManager = sceneManager_;
+        sm.bases.emplace_back(base);
+    }
+    for (std::size_t i = 0; i < s.cameras.size(); ++i) {
+        GameObject* cam = sc.CreateGameObject("CameraBattle_" + std::to_string(i));
+        cam->AddComponent<Camera>();
+        cam->transform().SetPositionAndRotation(s.cameras[i].position, Euler(s.cameras[i].euler));
+        cam->SetActive(false);
+        sm.cameraObjects.emplace_back(cam);
+    }
+    // Camera poses are saved when the driver awakes; it was created before the cameras.
+    sm.cameraStartPos.clear();
+    sm.cameraStartRot.clear();
+    for (auto& c : sm.cameraObjects) {
+        sm.cameraStartPos.push_back(c->transform().position());
+        sm.cameraStartRot.push_back(c->transform().rotation());
+    }
+
+    GameObject* holder = sc.CreateGameObject("Clouds");
+    GameObject* spawnerObject = sc.CreateGameObject("CloudSpawner");
+    spawnerObject->transform().SetPosition(s.clouds.position);
+    auto* spawner = spawnerObject->AddComponent<System::System_Cloud_Spawner>();
+    spawner->cloudPrefab = &cloudTemplate_;
+    spawner->cloudsParent = &holder->transform();
+    spawner->limitSpeedClouds = s.clouds.limitSpeedClouds;
+    spawner->rateSpawn = s.clouds.rateSpawn;
+    spawner->limitStartPosition = s.clouds.limitStartPosition;
+    spawner->limitHeight = s.clouds.limitHeight;
+    spawner->spreadStartPosition = s.clouds.spreadStartPosition;
+    spawner->endPosition = s.clouds.endPosition;
+    spawner->SetEnabled(false);
+    sm.cloudSpawner = spawner;
+
+    sm.SetupAds();
+    // The account service's screen machine opens the HUD with the game menu.
+    menuSubscription_ = Oskan::Constants::ChangeMenuStateEvent.Subscribe([this](Oskan::MenuState state) {
+        if (state == Oskan::MenuState::GameMenu && !scene_->Find("GameMenu(Clone)")) scene_->Instantiate(hudTemplate_);
+    });
+}
+
+UI::UI_Manager* BattleScene::hud() const {
+    GameObject* o = scene_->Find("GameMenu(Clone)");
+    return o ? o->GetComponent<UI::UI_Manager>() : nullptr;
+}
+
+void BattleScene::StartSoloBattle() {
+    SceneManager& sm = *sceneManager_;
+    sm.typeGame = TypeGame::soloGame;
+    sm.startGame = true;
+    GameManager::Debug("Запуск игры в соло");
+    sm.SetData(sm.dataScene);
+}
+
+}  // namespace Tarnwick::App

@@ -1,0 +1,78 @@
+#pragma once
+// The battle part of the main scene, assembled from designer data: the game
+// manager and the scene driver, two base placeholders made from the base
+// template, one camera per base and the menu camera, the cloud spawner, and
+// the HUD template "GameMenu", instantiated when the menu switches to the
+// game menu (so it appears as "GameMenu(Clone)").
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "account/GameManager.h"
+#include "battle/BattleSettings.h"
+#include "battle/Catalogue.h"
+#include "battle/SceneManager.h"
+#include "battle/UI_Manager.h"
+#include "platform/Ads.h"
+#include "platform/Battlefield.h"
+#include "platform/Navigation.h"
+#include "platform/Scene.h"
+#include "units/UnitTemplate.h"
+
+namespace Tarnwick::App {
+
+// Designer data shared by every battle of a run; the navigation mesh is built once.
+struct BattleAssets {
+    std::unique_ptr<Catalogue> catalogue;
+    BattleSettings settings;
+    Platform::Battlefield battlefield;
+    std::shared_ptr<Platform::NavMesh> navMesh;
+    System::UnitTemplateSettings unitSettings;
+
+    // Throws Platform::DataError (designer data) or std::runtime_error (mesh build).
+    static std::unique_ptr<BattleAssets> Load();
+};
+
+class BattleScene {
+public:
+    // Multiplies the unit group caps (stress runs); 1 keeps the designed caps.
+    struct Options {
+        std::uint32_t seed = 1;
+        int capFactor = 1;
+        Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
+    };
+
+    BattleScene(const BattleAssets& assets, Options options);
+    ~BattleScene();
+    BattleScene(const BattleScene&) = delete;
+    BattleScene& operator=(const BattleScene&) = delete;
+
+    Platform::Scene& scene() { return *scene_; }
+    SceneManager& sceneManager() { return *sceneManager_; }
+    GameManager& gameManager() { return *gameManager_; }
+    Platform::LocalAdsService& ads() { return ads_; }
+    // The HUD once the game menu has been opened; null before.
+    UI::UI_Manager* hud() const;
+
+    // As the game manager does for a solo battle: kind, start flag, SetData.
+    void StartSoloBattle();
+
+private:
+    void BuildPrefabs();
+    void BuildObjects();
+
+    const BattleAssets& assets_;
+    Options options_;
+    Platform::Prefab baseTemplate_;
+    Platform::Prefab unitTemplate_;
+    Platform::Prefab hudTemplate_;
+    Platform::Prefab cloudTemplate_;
+    Platform::LocalAdsService ads_;
+    std::unique_ptr<Platform::Scene> scene_;
+    SceneManager* sceneManager_ = nullptr;
+    GameManager* gameManager_ = nullptr;
+    Platform::Subscription menuSubscription_;
+    std::vector<Platform::Subscription> capSubscriptions_;
+};
+
+}  // namespace Tarnwick::App
