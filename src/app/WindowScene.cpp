@@ -122,8 +122,8 @@ CatalogueScene::CatalogueScene(Options options)
 
     GameObject* cam = s.CreateGameObject("Camera");
     cam->AddComponent<Camera>();
-    cam->transform().localPosition = {0, 58, -118};
-    cam->transform().localRotation = Quat::Euler(30, 0, 0);
+    cam->transform().localPosition = {0, 21, -100};
+    cam->transform().localRotation = Quat::Euler(17, 0, 0);
 
     for (int side = 0; side < 2; ++side) {
         auto* race = catalogue_->races.at(static_cast<std::size_t>(options.races[static_cast<std::size_t>(side)]));
@@ -135,7 +135,7 @@ CatalogueScene::CatalogueScene(Options options)
             impl_->buildings.emplace_back(s.Instantiate(*race->raceBace->prefabsBases[0], at, yaw));
         for (int j = 0; j < options.unitsPerSide; ++j) {
             float x = -12.0f + 24.0f * static_cast<float>(j % 5) / 4.0f + static_cast<float>(j / 5) * 1.5f;
-            float z = (side == 0 ? -52.0f : 52.0f) + (side == 0 ? -1.0f : 1.0f) * 3.0f * static_cast<float>(j / 5);
+            float z = (side == 0 ? -46.0f : 4.0f) + (side == 0 ? -1.0f : 1.0f) * 3.0f * static_cast<float>(j / 5);
             SpawnUnit(side, j % 5, {x, 0, z});
         }
     }
@@ -144,7 +144,7 @@ CatalogueScene::CatalogueScene(Options options)
         for (auto& u : impl_->units)
             if (u && (u->direction > 0) == (side == 0)) {
                 u->health = 0;
-                u->transform().localPosition.z += side == 0 ? 30.0f : -30.0f;
+                u->transform().localPosition.z += side == 0 ? 12.0f : -12.0f;
                 break;
             }
 
@@ -207,7 +207,7 @@ bool CatalogueScene::SpawnUnit(int side, int type, Vec3 position) {
 
     auto* m = body->AddComponent<Marcher>();
     m->direction = side == 0 ? 1.0f : -1.0f;
-    m->lineZ = side == 0 ? -2.0f : 2.0f;
+    m->lineZ = side == 0 ? -22.0f : -18.0f;
     m->speed = 3.0f + 0.1f * static_cast<float>(type);
     m->ranged = t.weapon && t.weapon->attackType == System::AttackType::range;
     std::string raceName(ToString(static_cast<TypeRace>(options_.races[static_cast<std::size_t>(side)])));
@@ -221,7 +221,7 @@ bool CatalogueScene::SpawnUnit(int side, int type, Vec3 position) {
         r->color = shell ? shell->color : Color{1, 0.9f, 0.6f, 1};
         auto* f = p->AddComponent<Flight>();
         f->start = from.transform().position() + Vec3{0, 1.4f, 0};
-        f->end = {f->start.x + static_cast<float>(sc.random.Range(-3, 4)), 1.0f, side == 0 ? 4.0f : -4.0f};
+        f->end = {f->start.x + static_cast<float>(sc.random.Range(-3, 4)), 1.0f, side == 0 ? -16.0f : -24.0f};
         f->duration = 1.1f;
         p->transform().localPosition = f->start;
         f->onArrive = [&sc, blood](Vec3 at) {
@@ -275,7 +275,8 @@ void CatalogueScene::CollectHealthBars(Scene&, std::vector<Render::HealthBar>& o
             b.color = kTeamColors[u->direction > 0 ? 0 : 1];
             out.push_back(b);
         }
-    for (std::size_t i = 0; i < impl_->buildings.size(); ++i)
+    // The own building's health is a HUD text; only the enemy's gets a bar.
+    for (std::size_t i = 1; i < impl_->buildings.size(); ++i)
         if (auto& b = impl_->buildings[i]) {
             Render::HealthBar bar;
             bar.worldPosition = b->transform().position() + Vec3{0, 16, 0};

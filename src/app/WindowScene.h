@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/Catalogue.h"
+#include "platform/Animator.h"
 #include "platform/Battlefield.h"
 #include "platform/Scene.h"
 #include "render/SceneAdapter.h"

@@ -1,0 +1,290 @@
+#include "render/Window.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/DataError.h"
+#include "render/Audio.h"
+#include "render/FrameBuilder.h"
+#include "render/GlRenderer.h"
+#include "render/SdlKeys.h"
+#include "render/WidgetDrawer.h"
+
+#ifndef TARNWICK_DATA_DIR
+#define TARNWICK_DATA_DIR "data"
+#endif
+
+namespace Tarnwick::Render {
+
+using namespace Platform;
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool imgui = false;
+    bool sdlVideo = false;
+    GlRenderer renderer;
+    MeshLibrary library{MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json")};
+    FrameBuilder builder{library};
+    Render::Frame frame;
+    WidgetDrawer widgets;
+    AudioOutput audio;
+    Scene* scene = nullptr;
+    InputSystem* input = nullptr;
+    Cursor* cursor = nullptr;
+    SceneAdapter* adapter = nullptr;
+    DeviceId keyboard = 0, mouse = 0, touchscreen = 0;
+    bool quit = false;
+
+    ~Impl() {
+        if (input) {
+            input->RemoveDevice(keyboard);
+            input->RemoveDevice(mouse);
+            input->RemoveDevice(touchscreen);
+        }
+        if (imgui) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiKeys);
+    void DrawBars(float w, float h);
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::~Window() = default;
+
+bool Window::Open(const WindowOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("no display: ") + SDL_GetError());
+    impl_->sdlVideo = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    impl_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                     options.height, flags);
+    if (!impl_->window) return fail(std::string("cannot create the window: ") + SDL_GetError());
+    impl_->context = SDL_GL_CreateContext(impl_->window);
+    if (!impl_->context) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    // Late swap tearing first, then plain vsync; some drivers refuse -1.
+    if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+    glewExperimental = GL_TRUE;
+    GLenum g = glewInit();
+    // GLEW 2.2 reports "no GLX display" under EGL/Wayland while the entry points still load.
+    if (g != GLEW_OK && g != GLEW_ERROR_NO_GLX_DISPLAY)
+        return fail(std::string("GLEW: ") + reinterpret_cast<const char*>(glewGetErrorString(g)));
+    glGetError();  // glewInit leaves GL_INVALID_ENUM on core contexts
+    if (!impl_->renderer.Init(error)) return false;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    if (std::ifstream(options.fontPath).good())
+        io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), options.fontSize, nullptr, io.Fonts->GetGlyphRangesCyrillic());
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    impl_->imgui = true;
+
+    impl_->audio.Open();  // silent without a device
+    impl_->audio.SetMasterVolume(options.masterVolume);
+    if (options.fullscreen) SetFullscreen(true);
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    return true;
+}
+
+void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapter* adapter, const Battlefield* battlefield) {
+    impl_->scene = scene;
+    impl_->cursor = cursor;
+    impl_->adapter = adapter;
+    impl_->builder.SetBattlefield(battlefield);
+    if (input && input != impl_->input) {
+        impl_->input = input;
+        impl_->keyboard = input->AddDevice(DeviceLayout::Keyboard);
+        impl_->mouse = input->AddDevice(DeviceLayout::Mouse);
+        impl_->touchscreen = input->AddDevice(DeviceLayout::Touchscreen);
+    }
+}
+
+void Window::SetFullscreen(bool on) {
+    if (!impl_->window) return;
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+bool Window::InjectKey(const std::string& keyName, bool down) {
+    auto key = KeyFromName(keyName);
+    if (!key || !impl_->window) return false;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (KeyFromScancode(sc) == key) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.windowID = SDL_GetWindowID(impl_->window);
+            e.key.keysym.scancode = static_cast<SDL_Scancode>(sc);
+            e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+            return SDL_PushEvent(&e) == 1;
+        }
+    return false;
+}
+
+void Window::SetMasterVolume(float volume) { impl_->audio.SetMasterVolume(volume); }
+std::string Window::rendererString() const { return impl_->renderer.rendererString(); }
+bool Window::audioOpen() const { return impl_->audio.isOpen(); }
+
+void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiKeys) {
+    if (!input) return;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) break;
+            if (uiKeys && e.type == SDL_KEYDOWN) break;
+            if (auto k = KeyFromScancode(e.key.keysym.scancode)) input->QueueKey(keyboard, *k, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            // A press on a widget belongs to the widget, not to the camera.
+            if (uiMouse && e.type == SDL_MOUSEBUTTONDOWN) break;
+            MouseButton b;
+            switch (e.button.button) {
+                case SDL_BUTTON_LEFT: b = MouseButton::Left; break;
+                case SDL_BUTTON_RIGHT: b = MouseButton::Right; break;
+                case SDL_BUTTON_MIDDLE: b = MouseButton::Middle; break;
+                case SDL_BUTTON_X1: b = MouseButton::Back; break;
+                case SDL_BUTTON_X2: b = MouseButton::Forward; break;
+                default: return;
+            }
+            input->QueueMouseButton(mouse, b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input->QueueMouseMotion(mouse, {static_cast<float>(e.motion.x), fh - static_cast<float>(e.motion.y)},
+                                    {static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || uiMouse) break;
+            input->QueueMouseScroll(mouse, {e.wheel.preciseX * 120.0f, e.wheel.preciseY * 120.0f});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                               : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
+            input->QueueTouch(touchscreen, static_cast<std::int64_t>(e.tfinger.fingerId), phase,
+                              {e.tfinger.x * fw, (1.0f - e.tfinger.y) * fh}, {e.tfinger.dx * fw, -e.tfinger.dy * fh});
+            break;
+        }
+        default: break;
+    }
+}
+
+void Window::Impl::DrawBars(float w, float h) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const Mat4& vp = renderer.viewProjection();
+    for (const HealthBar& b : frame.bars) {
+        float c[4];
+        vp.Apply(b.worldPosition, c);
+        if (c[3] <= 0.1f) continue;
+        float x = (c[0] / c[3] * 0.5f + 0.5f) * w, y = (1.0f - (c[1] / c[3] * 0.5f + 0.5f)) * h;
+        if (x < -100 || x > w + 100 || y < -50 || y > h + 50) continue;
+        float half = b.large ? 60.0f : std::clamp(500.0f / c[3], 5.0f, 16.0f);
+        float th = b.large ? 9.0f : 3.0f;
+        float f = std::clamp(b.fraction, 0.0f, 1.0f);
+        dl->AddRectFilled({x - half - 1, y - 1}, {x + half + 1, y + th + 1}, IM_COL32(10, 10, 10, 200));
+        dl->AddRectFilled({x - half, y}, {x - half + 2 * half * f, y + th},
+                          ImGui::ColorConvertFloat4ToU32({b.color.r, b.color.g, b.color.b, 1}));
+        if (!b.label.empty()) dl->AddText({x - half, y - ImGui::GetFontSize() - 2}, IM_COL32(255, 255, 255, 255), b.label.c_str());
+    }
+}
+
+bool Window::Frame(float frameTime) {
+    Impl& m = *impl_;
+    if (!m.window) return false;
+    ImGuiIO& io = ImGui::GetIO();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT) m.quit = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) m.quit = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) SetFullscreen(!fullscreen_);
+        int lw = 0, lh = 0;
+        SDL_GetWindowSize(m.window, &lw, &lh);
+        m.Feed(e, lw, lh, io.WantCaptureMouse, io.WantTextInput);
+    }
+    if (m.cursor) {
+        SDL_ShowCursor(m.cursor->visible ? SDL_ENABLE : SDL_DISABLE);
+        bool locked = m.cursor->lockState == CursorLockMode::Locked;
+        if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowGrab(m.window, m.cursor->lockState != CursorLockMode::None ? SDL_TRUE : SDL_FALSE);
+    }
+    if (m.input) m.input->Update();
+    if (m.scene) {
+        if (m.adapter) m.adapter->BeforeStep(*m.scene);
+        m.scene->Step(frameTime);
+    }
+
+    SDL_GL_GetDrawableSize(m.window, &width_, &height_);
+    if (m.scene) m.builder.Build(*m.scene, m.adapter, m.frame);
+    m.renderer.Draw(m.frame, m.library, width_, height_);
+    if (m.scene)
+        for (SoundCue cue : m.frame.cues) m.audio.Play(cue, m.scene->time.unscaledTime);
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    int lw = 0, lh = 0;
+    SDL_GetWindowSize(m.window, &lw, &lh);
+    m.DrawBars(static_cast<float>(lw), static_cast<float>(lh));
+    if (m.scene) m.widgets.Draw(*m.scene, static_cast<float>(lw), static_cast<float>(lh));
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    stats_.drawCalls = m.renderer.drawCalls();
+    stats_.instances = m.frame.objects;
+    stats_.widgets = m.widgets.drawnWidgets();
+    stats_.soundsStarted = m.audio.voicesStarted();
+
+    if (captureNext_) {
+        captureNext_ = false;
+        captured_.width = width_;
+        captured_.height = height_;
+        captured_.rgba.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+        std::vector<std::uint8_t> flipped(captured_.rgba.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(&flipped[static_cast<std::size_t>(height_ - 1 - y) * stride], stride,
+                        &captured_.rgba[static_cast<std::size_t>(y) * stride]);
+        for (std::size_t i = 3; i < captured_.rgba.size(); i += 4) captured_.rgba[i] = 255;
+    }
+    SDL_GL_SwapWindow(m.window);
+    return !m.quit;
+}
+
+}  // namespace Tarnwick::Render

@@ -1,0 +1,78 @@
+#pragma once
+// The desktop window: SDL2 + OpenGL 3.3 core + Dear ImGui. Each Frame() pumps
+// SDL events into the input devices, updates input, steps the scene, then
+// draws the scene graph, health bars and widgets, and plays sound cues.
+// Free of SDL types so that the application needs no SDL headers.
+#include <memory>
+#include <string>
+
+#include "platform/Battlefield.h"
+#include "platform/Cursor.h"
+#include "platform/InputSystem.h"
+#include "platform/Scene.h"
+#include "render/Png.h"
+#include "render/SceneAdapter.h"
+
+namespace Tarnwick::Render {
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    std::string title = "Tarnwick";
+    bool vsync = true;
+    bool fullscreen = false;
+    float masterVolume = 0.8f;
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    float fontSize = 17;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int instances = 0;
+    int widgets = 0;
+    int soundsStarted = 0;
+};
+
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // False (with a reason) when there is no display or no OpenGL 3.3 context.
+    bool Open(const WindowOptions& options, std::string* error);
+    // What to show and whom to feed; input, cursor, adapter and battlefield may be null.
+    void Attach(Platform::Scene* scene, Platform::InputSystem* input, Platform::Cursor* cursor, SceneAdapter* adapter,
+                const Platform::Battlefield* battlefield);
+    // One frame: events, input, scene step of frameTime seconds, draw, present.
+    // False once the window was asked to close.
+    bool Frame(float frameTime);
+    // The next Frame keeps a copy of what it drew.
+    void CaptureNextFrame() { captureNext_ = true; }
+    const Image& captured() const { return captured_; }
+
+    // Puts a key event on the window's own event queue, as the keyboard would
+    // (for scripted runs); false for an unknown key name ("1", "f11", "escape").
+    bool InjectKey(const std::string& keyName, bool down);
+
+    void SetFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    void SetMasterVolume(float volume);
+    std::string rendererString() const;
+    bool audioOpen() const;
+    const FrameStats& stats() const { return stats_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool captureNext_ = false;
+    bool fullscreen_ = false;
+    Image captured_;
+    FrameStats stats_;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace Tarnwick::Render
