@@ -20,10 +20,13 @@ using namespace Tarnwick::System;
 using Tarnwick::System::System_Base;
 using Tarnwick::System::System_Unit;
 
-// Type 4 of every race carries a blade (attack 30), which gets through armour 10.
+// Type 4 of every race carries a blade (attack 30) and the bow shoots for 18,
+// so that both get through armour 10. Fire bolts stay after arrival.
 inline json CombatCatalogue() {
     json j = FixtureCatalogue();
     for (auto& race : j["races"]) race["unitTypes"][4]["weapon"] = "blade";
+    j["weapons"]["bow"]["attack"] = 18;
+    j["shells"]["fire"]["hitDestroy"] = false;
     return j;
 }
 
@@ -31,9 +34,11 @@ struct Combat : Battle {
     System_Base* home = nullptr;  // index 0, team 1: the local player's
     System_Base* away = nullptr;  // index 1, team 2
 
-    explicit Combat(const json& data = CombatCatalogue(), std::uint32_t seed = 7) : Battle(data, seed) {
+    explicit Combat(const json& data = CombatCatalogue(), std::uint32_t seed = 7,
+                    std::shared_ptr<Tarnwick::DB::DB_User> homeUser = nullptr)
+        : Battle(data, seed) {
         unitTemplate = MakeUnitTemplate(*catalogue);
-        home = AddBase(1);
+        home = AddBase(1, homeUser);
         away = AddBase(2);
         home->transform().SetPosition({0, 0, -60});
         away->transform().SetPosition({0, 0, 60});
@@ -53,9 +58,15 @@ struct Combat : Battle {
         return u;
     }
     // Started, then left without its per-frame logic, so that tests drive it.
+    // Its first frame runs without the enemy base as a fallback target, so that
+    // it holds no building's hit point.
     System_Unit* Still(System_Base* base, int type, Vec3 at) {
-        System_Unit* u = Spawn(base, type, at);
+        System_Unit* u = Spawn(base, type, at, false);
+        TransformRef enemyBase = u->globalTarget;
+        u->globalTarget = nullptr;
+        Steps(1);
         u->SetEnabled(false);
+        u->globalTarget = enemyBase;
         return u;
     }
     // Aims a's target record at b directly.

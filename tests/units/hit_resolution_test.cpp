@@ -202,9 +202,7 @@ TEST(HitResolution, BloodAppearsInFrontOfTheHitBody) {
 TEST(HitResolution, WithoutTargetNothingHappens) {
     Combat s;
     System_Unit* attacker = s.Still(s.home, 4, {0, 0, 0});
-    // A unit with nothing else to do aims at the enemy base.
-    ASSERT_TRUE(attacker->aITarget->targetTransform);
-    attacker->aITarget->RemoveTarget();
+    ASSERT_FALSE(attacker->aITarget->targetTransform);
     const std::size_t objects = s.scene->objectCount();
     attacker->Damage();
     attacker->Shoot();
