@@ -88,10 +88,11 @@ int AccountCommand(const Args& args) {
         return kExitUsage;
     }
 
+    // The hooks and the queue outlive the scene that holds the service.
+    AccountHubBridge bridge;
     Platform::MainThreadQueue queue;
     Platform::Scene scene("account");
     scene.SetMainThreadQueue(&queue);
-    AccountHubBridge bridge;
     auto* object = scene.CreateGameObject("XsollaManager");
     object->SetActive(false);
     auto* service = object->AddComponent<Platform::AccountService>();

@@ -146,9 +146,9 @@ protected:
 
     std::unique_ptr<StoreTest::AdminStore> store;
     std::string url;
+    AccountHubBridge bridge;  // outlives the scene, as the service needs
     Platform::MainThreadQueue queue;
     Platform::Scene scene{"Main"};
-    AccountHubBridge bridge;
     std::vector<std::string> tokens;
     int quits = 0;
     Platform::GameObject* serviceObject = nullptr;
