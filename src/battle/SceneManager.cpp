@@ -55,7 +55,8 @@ void SceneManager::Awake() {
 }
 
 void SceneManager::OnEnable() {
-    if (firstEnableDone_) return;
+    // The first enabling that counts is the game manager's, once it is linked.
+    if (firstEnableDone_ || !gameManager) return;
     firstEnableDone_ = true;
     DB::DB_User* user = CurrentUser();
     SetShowAds(!user || user->premiumDays == 0);
