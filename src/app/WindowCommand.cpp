@@ -7,10 +7,19 @@
 #include <map>
 #include <sstream>
 
+#include "account/Constants.h"
+#include "app/BattleRun.h"
+#include "app/BattleScene.h"
 #include "app/Flags.h"
 #include "app/WindowScene.h"
 #include "battle/BattleTypes.h"
+#include "battle/SceneLighting.h"
+#include "battle/System_Base.h"
+#include "battle/UI_Manager.h"
+#include "input/Input_Transmitting.h"
 #include "platform/DataError.h"
+#include "platform/Widgets.h"
+#include "units/System_Unit.h"
 #include "render/Png.h"
 #include "render/Window.h"
 
@@ -21,7 +30,8 @@ namespace {
 const char* kHelp =
     "usage: tarnwick window [options]   (also: tarnwick --quick-battle ..., tarnwick --screenshot FILE ...)\n"
     "  --quick-battle        a solo battle against the computer (the default scene)\n"
-    "  --catalogue           the catalogue showcase instead of a battle\n"
+    "  --catalogue           the catalogue showcase instead of a battle (implied by the\n"
+    "                        showcase options --enemy-race, --sky, --language, --units)\n"
     "  --race NAME           your race: elfs, kingdoms, goblins, undeads (default elfs)\n"
     "  --enemy-race NAME     the other side's race in the showcase (default goblins)\n"
     "  --seed N              random seed (default 1)\n"
@@ -57,6 +67,99 @@ std::vector<Press> ParsePresses(const std::string& list) {
     return out;
 }
 
+// What the window needs to know about a battle: bars over living bodies and
+// the enemy building, and the sky and sun the scene driver chose.
+class BattleAdapter final : public Render::SceneAdapter {
+public:
+    explicit BattleAdapter(BattleScene& battle) : battle_(battle) {}
+
+    void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override {
+        UI::UI_Manager* hud = battle_.hud();
+        for (System::System_Unit* u : scene.FindObjectsOfType<System::System_Unit>()) {
+            if (u->isDummy || u->health <= 0 || u->numberTeam == 0) continue;
+            Render::HealthBar b;
+            b.color = u->teamColors[u->IsLocalPlayers() ? 0 : 1];
+            if (u->iAmBuilding) {
+                // The own building's health is a HUD text; only the enemy's gets a bar.
+                if (u->IsLocalPlayers() || !u->thisBase || u->thisBase->maxHealth <= 0) continue;
+                b.fraction = u->health / u->thisBase->maxHealth;
+                b.large = true;
+                b.worldPosition = u->transform().position() + Platform::Vec3{0, 16, 0};
+                if (hud && hud->barName) b.label = hud->barName->text;
+            } else {
+                const Scriptables_Unit_Type* t = u->UnitType();
+                b.fraction = t && t->health > 0 ? u->health / t->health : 1.0f;
+                b.worldPosition = u->transform().position() + Platform::Vec3{0, 2.4f, 0};
+            }
+            out.push_back(b);
+        }
+    }
+
+    Render::Environment GetEnvironment(Platform::Scene&) override {
+        Render::Environment e;
+        SceneManager& sm = battle_.sceneManager();
+        if (Light* light = sm.directionalLight.get()) {
+            e.lightColor = light->color;
+            e.lightIntensity = light->intensity;
+        }
+        if (RenderSky* sky = sm.sky.get())
+            for (std::size_t i = 0; i < sm.skyboxMaterials.size(); ++i)
+                if (sm.skyboxMaterials[i] == sky->skybox) e.skyVariant = static_cast<int>(i);
+        if (e.skyVariant == 1) e.sunDirection = {0.6f, -0.35f, 0.5f};
+        return e;
+    }
+
+    float PlayerGold() {
+        UI::UI_Manager* hud = battle_.hud();
+        return hud && hud->playerBase ? hud->playerBase->gold() : -1.0f;
+    }
+
+private:
+    BattleScene& battle_;
+};
+
+// The window's solo battle: assets, scene, the player's profile and input.
+struct QuickBattle {
+    std::unique_ptr<BattleAssets> assets;
+    std::unique_ptr<BattleScene> battle;
+    std::unique_ptr<BattleAdapter> adapter;
+    Platform::InputSystem input;
+    Platform::Cursor cursor;
+    Platform::Subscription confirm;
+
+    ~QuickBattle() {
+        Input::Input_Transmitting::Uninstall();
+        confirm.Reset();
+        battle.reset();
+    }
+
+    void Start(std::uint32_t seed, int race) {
+        assets = BattleAssets::Load();
+        std::shared_ptr<DB::DB_User> profile = RegistrationProfile();
+        profile->lastSelectRace = race;
+        Oskan::Constants::isActiveCompanents = true;
+        Oskan::Constants::language = profile->language == 1 ? 1 : 0;
+        BattleScene::Options o;
+        o.seed = seed;
+        battle = std::make_unique<BattleScene>(*assets, o);
+        GameManager& gm = battle->gameManager();
+        gm.thisUser = profile;
+        gm.users = {profile};
+        gm.isReadyUser = true;
+        battle->sceneManager().SetEnabled(true);
+        // No message window in the front-end yet: a surrender press is final.
+        BattleScene* b = battle.get();
+        confirm = gm.OnFindeTextMessage_Event.Subscribe([b](TypeTextMessage m) {
+            if (m == TypeTextMessage::surrender)
+                if (UI::UI_Manager* hud = b->hud()) hud->ConfirmSurrender();
+        });
+        Input::Input_Transmitting::Install(input, cursor);
+        Input::Input_Transmitting::Enable();
+        adapter = std::make_unique<BattleAdapter>(*battle);
+        battle->StartSoloBattle();
+    }
+};
+
 int RaceNumber(const Flags& flags, const std::string& flag, const std::string& fallback) {
     std::string name = flags.String(flag, fallback);
     auto r = ParseTypeRace(name);
@@ -73,6 +176,7 @@ int WindowCommand(const Args& args) {
     double benchSeconds = 0;
     std::vector<Press> presses;
     CatalogueScene::Options co;
+    bool useShowcase = false;
     try {
         Flags flags(args,
                     {"--race", "--enemy-race", "--seed", "--screenshot", "--frames", "--press", "--width", "--height",
@@ -96,18 +200,29 @@ int WindowCommand(const Args& args) {
         co.skyVariant = static_cast<int>(flags.Integer("--sky", 0, 0, 1));
         co.language = static_cast<int>(flags.Integer("--language", 0, 0, 1));
         co.unitsPerSide = static_cast<int>(flags.Integer("--units", 10, 0, 100000));
+        useShowcase = flags.Has("--catalogue") || flags.Has("--units") || flags.Has("--enemy-race") ||
+                      flags.Has("--sky") || flags.Has("--language");
+        if (useShowcase && flags.Has("--quick-battle"))
+            throw UsageError("--quick-battle does not take the showcase options");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tarnwick window: %s\n%s", e.what(), kHelp);
         return kExitUsage;
     }
 
     std::unique_ptr<CatalogueScene> showcase;
+    std::unique_ptr<QuickBattle> quick;
     try {
-        showcase = std::make_unique<CatalogueScene>(co);
-    } catch (const Platform::DataError& e) {
+        if (useShowcase) {
+            showcase = std::make_unique<CatalogueScene>(co);
+        } else {
+            quick = std::make_unique<QuickBattle>();
+            quick->Start(co.seed, co.races[0]);
+        }
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitFailure;
     }
+    auto gold = [&] { return quick ? quick->adapter->PlayerGold() : showcase->gold(); };
 
     Render::Window window;
     std::string error;
@@ -115,7 +230,12 @@ int WindowCommand(const Args& args) {
         std::fprintf(stderr, "tarnwick window: %s\n", error.c_str());
         return kExitFailure;
     }
-    window.Attach(&showcase->scene(), nullptr, nullptr, showcase.get(), &showcase->battlefield());
+    if (quick)
+        window.Attach(&quick->battle->scene(), &quick->input, &quick->cursor, quick->adapter.get(),
+                      &quick->assets->battlefield);
+    else
+        window.Attach(&showcase->scene(), nullptr, nullptr, showcase.get(), &showcase->battlefield());
+    std::printf("scene: %s\n", quick ? "quick battle" : "catalogue showcase");
     std::printf("renderer: %s\n", window.rendererString().c_str());
     std::printf("audio: %s\n", window.audioOpen() ? "on" : "silent (no device)");
     std::fflush(stdout);
@@ -129,8 +249,10 @@ int WindowCommand(const Args& args) {
         if (frames > 0 && frame >= frames) break;
         if (benchSeconds > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= benchSeconds) break;
         for (const Press& p : presses) {
-            if (p.frame == frame && !window.InjectKey(p.key, true))
-                std::fprintf(stderr, "tarnwick window: unknown key '%s'\n", p.key.c_str());
+            if (p.frame == frame) {
+                std::printf("press %s at frame %lld: gold %s\n", p.key.c_str(), frame, Platform::FormatFloat(gold()).c_str());
+                if (!window.InjectKey(p.key, true)) std::fprintf(stderr, "tarnwick window: unknown key '%s'\n", p.key.c_str());
+            }
             if (p.frame + 2 == frame) window.InjectKey(p.key, false);
         }
         if (!screenshot.empty() && frames > 0 && frame == frames - 1) window.CaptureNextFrame();
@@ -146,6 +268,7 @@ int WindowCommand(const Args& args) {
         std::printf("bench: %lld frames in %.2f s = %.1f fps; %d instances, %d draw calls, %dx%d\n", frame, seconds,
                     static_cast<double>(frame) / seconds, window.stats().instances, window.stats().drawCalls,
                     window.width(), window.height());
+    std::printf("gold: %s\n", Platform::FormatFloat(gold()).c_str());
     std::printf("frames: %lld; instances %d; draw calls %d; widgets %d; sounds %d\n", frame, window.stats().instances,
                 window.stats().drawCalls, window.stats().widgets, window.stats().soundsStarted);
     if (!screenshot.empty()) {

@@ -135,7 +135,7 @@ CatalogueScene::CatalogueScene(Options options)
             impl_->buildings.emplace_back(s.Instantiate(*race->raceBace->prefabsBases[0], at, yaw));
         for (int j = 0; j < options.unitsPerSide; ++j) {
             float x = -12.0f + 24.0f * static_cast<float>(j % 5) / 4.0f + static_cast<float>(j / 5) * 1.5f;
-            float z = (side == 0 ? -46.0f : 4.0f) + (side == 0 ? -1.0f : 1.0f) * 3.0f * static_cast<float>(j / 5);
+            float z = (side == 0 ? -54.0f : -14.0f) + (side == 0 ? -1.0f : 1.0f) * 3.0f * static_cast<float>(j / 5);
             SpawnUnit(side, j % 5, {x, 0, z});
         }
     }
@@ -207,7 +207,7 @@ bool CatalogueScene::SpawnUnit(int side, int type, Vec3 position) {
 
     auto* m = body->AddComponent<Marcher>();
     m->direction = side == 0 ? 1.0f : -1.0f;
-    m->lineZ = side == 0 ? -22.0f : -18.0f;
+    m->lineZ = side == 0 ? -34.0f : -30.0f;
     m->speed = 3.0f + 0.1f * static_cast<float>(type);
     m->ranged = t.weapon && t.weapon->attackType == System::AttackType::range;
     std::string raceName(ToString(static_cast<TypeRace>(options_.races[static_cast<std::size_t>(side)])));
@@ -221,7 +221,7 @@ bool CatalogueScene::SpawnUnit(int side, int type, Vec3 position) {
         r->color = shell ? shell->color : Color{1, 0.9f, 0.6f, 1};
         auto* f = p->AddComponent<Flight>();
         f->start = from.transform().position() + Vec3{0, 1.4f, 0};
-        f->end = {f->start.x + static_cast<float>(sc.random.Range(-3, 4)), 1.0f, side == 0 ? -16.0f : -24.0f};
+        f->end = {f->start.x + static_cast<float>(sc.random.Range(-3, 4)), 1.0f, side == 0 ? -28.0f : -36.0f};
         f->duration = 1.1f;
         p->transform().localPosition = f->start;
         f->onArrive = [&sc, blood](Vec3 at) {
@@ -237,27 +237,31 @@ void CatalogueScene::BuildHud() {
     const int lang = options_.language;
     GameObject* canvas = s.CreateGameObject("HUD");
     canvas->AddComponent<Canvas>();
-    auto text = [&](Transform* parent, const std::string& value, Color c = Color::white(), int size = 16) {
+    auto text = [&](Transform* parent, const std::string& value, Vec2 at, Vec2 size, Color c = Color::white()) {
         GameObject* o = s.CreateGameObject("Text", parent);
         auto* t = o->AddComponent<Text>();
         t->text = value;
         t->color = c;
-        t->fontSize = size;
+        t->position = at;
+        t->size = size;
         return t;
     };
     auto* race = catalogue_->races.at(static_cast<std::size_t>(options_.races[0]));
     auto* enemy = catalogue_->races.at(static_cast<std::size_t>(options_.races[1]));
     const auto& title = race->raceBace ? race->raceBace->gameRaceNames : Texts2{"", ""};
     const auto& enemyTitle = enemy->raceBace ? enemy->raceBace->gameRaceNames : Texts2{"", ""};
-    text(&canvas->transform(), title[0] + " / " + title[1] + "  vs  " + enemyTitle[0] + " / " + enemyTitle[1],
-         Color{1, 0.9f, 0.4f, 1}, 18);
-    impl_->goldText = text(&canvas->transform(), "");
+    text(&canvas->transform(), title[0] + " / " + title[1] + "  vs  " + enemyTitle[0] + " / " + enemyTitle[1], {20, 20},
+         {900, 40}, Color{1, 0.9f, 0.4f, 1});
+    impl_->goldText = text(&canvas->transform(), "", {20, 70}, {300, 36});
     GameObject* row = s.CreateGameObject("Buttons", &canvas->transform());
     for (int i = 0; i < static_cast<int>(race->unitTypes.size()); ++i) {
         const Scriptables_Unit_Type& t = *race->unitTypes[static_cast<std::size_t>(i)];
         GameObject* b = s.CreateGameObject("Button", &row->transform());
         auto* button = b->AddComponent<Button>();
-        text(&b->transform(), t.GetUnitName(lang) + " " + std::to_string(t.priceGold));
+        button->position = {460.0f + 200.0f * static_cast<float>(i), 960};
+        button->size = {190, 90};
+        text(&b->transform(), t.GetUnitName(lang), button->position + Vec2{12, 10}, {170, 32});
+        text(&b->transform(), std::to_string(t.priceGold), button->position + Vec2{12, 50}, {170, 30}, Color{1, 0.85f, 0.3f, 1});
         impl_->subscriptions.push_back(button->onClick.Subscribe([this, i, price = t.priceGold] {
             if (gold_ < static_cast<float>(price)) return;
             gold_ -= static_cast<float>(price);

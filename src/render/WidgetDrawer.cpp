@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/GameObject.h"
@@ -14,193 +15,136 @@ using namespace Platform;
 
 namespace {
 
-ImVec4 ToIm(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+ImU32 ToU32(const Color& c, float alpha = 1) {
+    return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a * alpha});
+}
 bool IsWhite(const Color& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
 
-void CollectTexts(const GameObject& o, std::string& out) {
+bool HasText(const GameObject& o) {
     for (Text* t : o.GetComponents<Text>())
-        if (t->enabled() && !t->text.empty()) {
-            if (!out.empty()) out += "  ";
-            out += t->text;
-        }
+        if (t->enabled() && !t->text.empty()) return true;
     for (Transform* ch : o.transform().children())
-        if (ch->gameObject().activeInHierarchy()) CollectTexts(ch->gameObject(), out);
-}
-
-void CollectFills(const GameObject& o, std::vector<Image*>& out) {
-    for (Transform* ch : o.transform().children()) {
-        if (!ch->gameObject().activeInHierarchy()) continue;
-        for (Image* i : ch->gameObject().GetComponents<Image>())
-            if (i->enabled() && i->type == Image::Type::Filled) out.push_back(i);
-        CollectFills(ch->gameObject(), out);
-    }
+        if (ch->gameObject().activeInHierarchy() && HasText(ch->gameObject())) return true;
+    return false;
 }
 
 }  // namespace
 
-void WidgetDrawer::Hovered(Graphic* g) {
-    if (g && g->raycastTarget && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) hoveredNow_.emplace_back(g);
+CanvasFit CanvasFit::For(float width, float height) {
+    CanvasFit f;
+    f.scale = std::max(0.05f, std::min(width / 1920.0f, height / 1080.0f));
+    f.offset = {(width - 1920.0f * f.scale) * 0.5f, (height - 1080.0f * f.scale) * 0.5f};
+    return f;
 }
 
-bool WidgetDrawer::DrawWidgets(GameObject& o) {
-    bool consumedChildren = false;
+void WidgetDrawer::DrawWidgets(GameObject& o) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
     for (const auto& c : o.components()) {
-        if (!c->enabled()) continue;
-        Component* comp = c.get();
-        ImGui::PushID(comp);
-        if (auto* b = dynamic_cast<Button*>(comp)) {
-            std::string label;
-            CollectTexts(o, label);
-            if (label.empty()) label = o.name;
-            bool selected = b->IsSelected();
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled()) continue;
+        Vec2 p = fit_.ToScreen(g->position);
+        Vec2 size = g->size * fit_.scale;
+        ImVec2 a{p.x, p.y}, b{p.x + size.x, p.y + size.y};
+        bool inside = mouse_.x >= a.x && mouse_.x < b.x && mouse_.y >= a.y && mouse_.y < b.y;
+        if (inside && g->raycastTarget) hoveredNow_.emplace_back(g);
+        ImGui::PushID(g);
+        ImGui::SetCursorScreenPos(a);
+        if (auto* button = dynamic_cast<Button*>(g)) {
+            if (inside) overControlNow_ = true;
             int colors = 0;
-            if (!IsWhite(b->color)) {
-                ImGui::PushStyleColor(ImGuiCol_Button, ToIm(Color{b->color.r * 0.6f, b->color.g * 0.6f, b->color.b * 0.6f, 0.9f}));
+            if (!IsWhite(button->color)) {
+                Color k = button->color;
+                ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(k.r * 0.6f, k.g * 0.6f, k.b * 0.6f, 0.85f));
                 ++colors;
             }
+            bool selected = button->IsSelected();
             if (selected) {
                 ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(1, 0.85f, 0.2f, 1));
                 ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
             }
-            ImGui::BeginDisabled(!b->interactable);
-            if (ImGui::Button(label.c_str())) {
-                if (b->Click()) ++clicks_;
-            }
-            Hovered(b);
+            ImGui::BeginDisabled(!button->interactable);
+            std::string label = (HasText(o) ? std::string() : o.name) + "##b";
+            if (ImGui::Button(label.c_str(), {size.x, size.y}) && button->Click()) ++clicks_;
             ImGui::EndDisabled();
             if (selected) {
                 ImGui::PopStyleVar();
                 ImGui::PopStyleColor();
             }
             ImGui::PopStyleColor(colors);
-            std::vector<Image*> fills;
-            CollectFills(o, fills);
-            for (Image* i : fills) {
-                ImGui::SameLine();
-                ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ToIm(i->color));
-                ImGui::ProgressBar(i->fillAmount(), ImVec2(40, 8), "");
-                ImGui::PopStyleColor();
-            }
-            ++drawn_;
-            consumedChildren = true;
-        } else if (auto* s = dynamic_cast<Slider*>(comp)) {
-            float v = s->value();
-            ImGui::SetNextItemWidth(180);
-            ImGui::BeginDisabled(!s->interactable);
-            if (ImGui::SliderFloat(("##" + o.name).c_str(), &v, s->minValue, s->maxValue, s->wholeNumbers ? "%.0f" : "%.2f"))
-                s->SetValue(v);
-            Hovered(s);
+        } else if (auto* slider = dynamic_cast<Slider*>(g)) {
+            if (inside) overControlNow_ = true;
+            float v = slider->value();
+            ImGui::SetNextItemWidth(size.x);
+            ImGui::BeginDisabled(!slider->interactable);
+            if (ImGui::SliderFloat("##s", &v, slider->minValue, slider->maxValue, slider->wholeNumbers ? "%.0f" : "%.2f"))
+                slider->SetValue(v);
             ImGui::EndDisabled();
-            ++drawn_;
-        } else if (auto* f = dynamic_cast<InputField*>(comp)) {
+        } else if (auto* field = dynamic_cast<InputField*>(g)) {
+            if (inside) overControlNow_ = true;
             char buf[512];
-            std::snprintf(buf, sizeof buf, "%s", f->text().c_str());
-            ImGui::SetNextItemWidth(220);
-            ImGui::BeginDisabled(!f->interactable);
-            if (ImGui::InputText(("##" + o.name).c_str(), buf, sizeof buf)) f->SetText(buf);
-            if (ImGui::IsItemDeactivatedAfterEdit()) f->EndEdit();
-            Hovered(f);
+            std::snprintf(buf, sizeof buf, "%s", field->text().c_str());
+            ImGui::SetNextItemWidth(size.x);
+            ImGui::BeginDisabled(!field->interactable);
+            if (ImGui::InputText("##f", buf, sizeof buf)) field->SetText(buf);
+            if (ImGui::IsItemDeactivatedAfterEdit()) field->EndEdit();
             ImGui::EndDisabled();
-            ++drawn_;
-        } else if (auto* t = dynamic_cast<Text*>(comp)) {
-            if (!t->text.empty()) {
-                float scale = std::clamp(static_cast<float>(t->fontSize) / 16.0f, 0.6f, 2.5f);
-                ImGui::SetWindowFontScale(scale);
-                ImGui::TextColored(ToIm(t->color), "%s", t->text.c_str());
-                ImGui::SetWindowFontScale(1.0f);
-                Hovered(t);
-                ++drawn_;
+        } else if (auto* text = dynamic_cast<Text*>(g)) {
+            if (!text->text.empty()) {
+                float px = std::clamp(std::max(static_cast<float>(text->fontSize), g->size.y * 0.75f) * fit_.scale, 11.0f, 64.0f);
+                dl->AddText(ImGui::GetFont(), px, a, ToU32(text->color), text->text.c_str());
             }
-        } else if (auto* i = dynamic_cast<Image*>(comp)) {
-            if (i->type == Image::Type::Filled) {
-                ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ToIm(i->color));
-                ImGui::ProgressBar(i->fillAmount(), ImVec2(180, 10), "");
-                ImGui::PopStyleColor();
-                Hovered(i);
-                ++drawn_;
+        } else if (auto* image = dynamic_cast<Image*>(g)) {
+            if (image->type == Image::Type::Filled) {
+                dl->AddRectFilled(a, b, IM_COL32(0, 0, 0, 90));
+                dl->AddRectFilled(a, {a.x + size.x * image->fillAmount(), b.y}, ToU32(image->color, 0.55f));
+            } else if (!image->sprite.empty() || !IsWhite(image->color)) {
+                dl->AddRectFilled(a, b, ToU32(image->color));
             }
-        } else if (auto* sr = dynamic_cast<ScrollRect*>(comp)) {
-            ImGui::BeginChild(("scroll" + o.name).c_str(), ImVec2(320, 220), true);
-            for (Transform* ch : o.transform().children())
-                if (ch->gameObject().activeInHierarchy()) DrawObject(ch->gameObject());
-            if (sr->vertical && ImGui::GetScrollMaxY() > 0)
-                sr->normalizedPosition.y = 1.0f - ImGui::GetScrollY() / ImGui::GetScrollMaxY();
-            ImGui::EndChild();
-            consumedChildren = true;
+        } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
+            dl->AddRectFilled(a, b, ToU32(raw->color, 0.8f));
         }
         ImGui::PopID();
-        if (consumedChildren) break;
-    }
-    return consumedChildren;
-}
-
-void WidgetDrawer::DrawButtonRow(GameObject& o) {
-    bool first = true;
-    for (Transform* ch : o.transform().children()) {
-        GameObject& c = ch->gameObject();
-        if (!c.activeInHierarchy()) continue;
-        if (!first) ImGui::SameLine();
-        first = false;
-        ImGui::BeginGroup();
-        DrawObject(c);
-        ImGui::EndGroup();
+        ++drawn_;
     }
 }
 
-void WidgetDrawer::DrawObject(GameObject& o) {
-    ImGui::PushID(&o);
-    if (!DrawWidgets(o)) {
-        int buttons = 0, active = 0;
-        for (Transform* ch : o.transform().children())
-            if (ch->gameObject().activeInHierarchy()) {
-                ++active;
-                if (ch->gameObject().GetComponent<Button>()) ++buttons;
-            }
-        if (buttons >= 2 && buttons == active)
-            DrawButtonRow(o);
-        else
-            for (Transform* ch : o.transform().children())
-                if (ch->gameObject().activeInHierarchy()) DrawObject(ch->gameObject());
-    }
-    ImGui::PopID();
+void WidgetDrawer::DrawObject(GameObject& o, int depth) {
+    if (!o.activeInHierarchy() || depth > 64) return;
+    DrawWidgets(o);
+    for (Transform* ch : o.transform().children()) DrawObject(ch->gameObject(), depth + 1);
 }
 
-void WidgetDrawer::Draw(Scene& scene, float width, float height) {
+void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
     drawn_ = 0;
     hoveredNow_.clear();
+    overControlNow_ = false;
+    mouse_ = mouse;
+    fit_ = CanvasFit::For(width, height);
     std::vector<Canvas*> canvases;
     for (Canvas* c : scene.FindObjectsOfType<Canvas>())
         if (c->enabled()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const ImVec2 anchors[4] = {{10, 10}, {width - 10, 10}, {10, height - 10}, {width - 10, height - 10}};
-    const ImVec2 pivots[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (std::size_t i = 0; i < canvases.size(); ++i) {
-        GameObject& root = canvases[i]->gameObject();
-        std::size_t k = i % 4;
-        ImVec2 at = anchors[k];
-        if (i >= 4) at.y += static_cast<float>(i / 4) * 40.0f * (k < 2 ? 1.0f : -1.0f);
-        ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivots[k]);
-        ImGui::SetNextWindowBgAlpha(0.6f);
-        std::string title = root.name + "##" + std::to_string(reinterpret_cast<std::uintptr_t>(&root));
-        ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                 ImGuiWindowFlags_NoCollapse;
-        if (ImGui::Begin(title.c_str(), nullptr, flags)) {
-            ImGui::PushID(&root);
-            if (!DrawWidgets(root))
-                for (Transform* ch : root.transform().children())
-                    if (ch->gameObject().activeInHierarchy()) DrawObject(ch->gameObject());
-            ImGui::PopID();
-        }
+    for (Canvas* canvas : canvases) {
+        GameObject& root = canvas->gameObject();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width, height});
+        std::string title = "##canvas" + std::to_string(reinterpret_cast<std::uintptr_t>(&root));
+        ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        if (ImGui::Begin(title.c_str(), nullptr, flags)) DrawObject(root, 0);
         ImGui::End();
+        ImGui::PopStyleVar();
     }
-    // Pointer crossings, after the pass so that each widget sees one enter and one exit.
+    // Crossings after the pass, so that each widget sees one enter and one exit.
     for (auto& g : hovered_)
         if (g && std::find(hoveredNow_.begin(), hoveredNow_.end(), g) == hoveredNow_.end()) g->PointerExit();
     for (auto& g : hoveredNow_)
         if (g && std::find(hovered_.begin(), hovered_.end(), g) == hovered_.end()) g->PointerEnter();
     hovered_ = hoveredNow_;
+    overControl_ = overControlNow_;
 }
 
 }  // namespace Tarnwick::Render

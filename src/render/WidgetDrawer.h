@@ -1,11 +1,12 @@
 #pragma once
 // Draws the scene's widgets with Dear ImGui and routes clicks, edits and
-// pointer crossings back to them. Widgets carry no layout of their own, so
-// each Canvas becomes one panel (by sorting order: top-left, top-right,
-// bottom-left, bottom-right, then stacked) listing its objects in hierarchy
-// order; sibling buttons share a row. Call between ImGui::NewFrame and Render.
+// pointer crossings back to them. Widget places are in canvas units (1920 x
+// 1080, origin top left), scaled to fit the window and centred. Canvases are
+// drawn by sorting order, each object's widgets before its children's, so a
+// button's texts lie on the button. Call between ImGui::NewFrame and Render.
 #include <vector>
 
+#include "platform/Math.h"
 #include "platform/Ref.h"
 #include "platform/Scene.h"
 
@@ -16,19 +17,31 @@ class GameObject;
 
 namespace Tarnwick::Render {
 
+struct CanvasFit {
+    float scale = 1;
+    Platform::Vec2 offset;
+    // Window pixels of a canvas point.
+    Platform::Vec2 ToScreen(Platform::Vec2 p) const { return offset + p * scale; }
+    static CanvasFit For(float width, float height);
+};
+
 class WidgetDrawer {
 public:
-    void Draw(Platform::Scene& scene, float width, float height);
+    void Draw(Platform::Scene& scene, float width, float height, Platform::Vec2 mouse);
+    // Whether the pointer was over a control (button, slider, field) last frame:
+    // a press there belongs to the widget, not to the camera.
+    bool pointerOverControl() const { return overControl_; }
     int clicks() const { return clicks_; }
     int drawnWidgets() const { return drawn_; }
 
 private:
-    void DrawObject(Platform::GameObject& object);
-    void DrawButtonRow(Platform::GameObject& object);
-    bool DrawWidgets(Platform::GameObject& object);
-    void Hovered(Platform::Graphic* graphic);
+    void DrawObject(Platform::GameObject& object, int depth);
+    void DrawWidgets(Platform::GameObject& object);
 
+    CanvasFit fit_;
+    Platform::Vec2 mouse_;
     std::vector<Platform::Ref<Platform::Graphic>> hovered_, hoveredNow_;
+    bool overControl_ = false, overControlNow_ = false;
     int clicks_ = 0;
     int drawn_ = 0;
 };

@@ -233,7 +233,7 @@ bool Window::Frame(float frameTime) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) SetFullscreen(!fullscreen_);
         int lw = 0, lh = 0;
         SDL_GetWindowSize(m.window, &lw, &lh);
-        m.Feed(e, lw, lh, io.WantCaptureMouse, io.WantTextInput);
+        m.Feed(e, lw, lh, m.widgets.pointerOverControl(), io.WantTextInput);
     }
     if (m.cursor) {
         SDL_ShowCursor(m.cursor->visible ? SDL_ENABLE : SDL_DISABLE);
@@ -259,7 +259,8 @@ bool Window::Frame(float frameTime) {
     int lw = 0, lh = 0;
     SDL_GetWindowSize(m.window, &lw, &lh);
     m.DrawBars(static_cast<float>(lw), static_cast<float>(lh));
-    if (m.scene) m.widgets.Draw(*m.scene, static_cast<float>(lw), static_cast<float>(lh));
+    if (m.scene)
+        m.widgets.Draw(*m.scene, static_cast<float>(lw), static_cast<float>(lh), {io.MousePos.x, io.MousePos.y});
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
