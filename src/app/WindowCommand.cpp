@@ -245,6 +245,7 @@ int WindowCommand(const Args& args) {
     const auto start = Clock::now();
     auto last = start;
     long long frame = 0;
+    double stepSum = 0, buildSum = 0, drawSum = 0;
     while (true) {
         if (frames > 0 && frame >= frames) break;
         if (benchSeconds > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= benchSeconds) break;
@@ -261,13 +262,18 @@ int WindowCommand(const Args& args) {
         float dt = scripted ? 1.0f / 30.0f : std::min(0.1f, std::chrono::duration<float>(now - last).count());
         last = now;
         if (!window.Frame(std::max(dt, 1e-4f))) break;
+        stepSum += window.stats().stepMs;
+        buildSum += window.stats().buildMs;
+        drawSum += window.stats().drawMs;
         ++frame;
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (benchSeconds > 0)
-        std::printf("bench: %lld frames in %.2f s = %.1f fps; %d instances, %d draw calls, %dx%d\n", frame, seconds,
-                    static_cast<double>(frame) / seconds, window.stats().instances, window.stats().drawCalls,
-                    window.width(), window.height());
+        std::printf("bench: %lld frames in %.2f s = %.1f fps; %d instances, %d draw calls, %dx%d; "
+                    "mean ms per frame: step %.1f, build %.1f, draw+present %.1f\n",
+                    frame, seconds, static_cast<double>(frame) / seconds, window.stats().instances,
+                    window.stats().drawCalls, window.width(), window.height(), stepSum / std::max(1LL, frame),
+                    buildSum / std::max(1LL, frame), drawSum / std::max(1LL, frame));
     std::printf("gold: %s\n", Platform::FormatFloat(gold()).c_str());
     std::printf("frames: %lld; instances %d; draw calls %d; widgets %d; sounds %d\n", frame, window.stats().instances,
                 window.stats().drawCalls, window.stats().widgets, window.stats().soundsStarted);

@@ -134,8 +134,10 @@ CatalogueScene::CatalogueScene(Options options)
         if (race->raceBace && !race->raceBace->prefabsBases.empty() && race->raceBace->prefabsBases[0])
             impl_->buildings.emplace_back(s.Instantiate(*race->raceBace->prefabsBases[0], at, yaw));
         for (int j = 0; j < options.unitsPerSide; ++j) {
-            float x = -12.0f + 24.0f * static_cast<float>(j % 5) / 4.0f + static_cast<float>(j / 5) * 1.5f;
-            float z = (side == 0 ? -54.0f : -14.0f) + (side == 0 ? -1.0f : 1.0f) * 3.0f * static_cast<float>(j / 5);
+            // Rows of up to ten, two metres apart; a large crowd just gets deeper.
+            const int columns = std::min(10, std::max(1, options.unitsPerSide));
+            float x = -1.5f * static_cast<float>(columns - 1) + 3.0f * static_cast<float>(j % columns);
+            float z = (side == 0 ? -54.0f : -14.0f) + (side == 0 ? -1.0f : 1.0f) * 2.5f * static_cast<float>(j / columns);
             SpawnUnit(side, j % 5, {x, 0, z});
         }
     }

@@ -143,7 +143,7 @@ void AddSphere(MeshData& m, const PartPlacement& p, int slices, int stacks) {
 void AddCapsule(MeshData& m, const PartPlacement& p, int segments) {
     std::vector<std::pair<float, float>> profile;
     std::vector<Vec3> normals;
-    const int cap = 4;
+    const int cap = segments >= 12 ? 4 : 2;
     for (int i = 0; i <= cap; ++i) {  // lower hemisphere, centre at y = -0.5
         float a = -Platform::Mathf::PI / 2 + Platform::Mathf::PI / 2 * static_cast<float>(i) / cap;
         profile.emplace_back(0.5f * std::cos(a), -0.5f + 0.5f * std::sin(a));
@@ -234,23 +234,23 @@ void BuildHumanoid(ModelDesc& d) {
     for (int side = -1; side <= 1; side += 2) {
         float x = 0.12f * static_cast<float>(side);
         AddCapsule(m, P({x, legY + 0.43f, 0}, {0.22f, 0.42f, 0.22f}, kDark, 0.35f,
-                        side < 0 ? Part::LeftLeg : Part::RightLeg));
+                        side < 0 ? Part::LeftLeg : Part::RightLeg), 8);
         AddCapsule(m, P({(torsoW / 2 + 0.09f) * static_cast<float>(side), legY + 1.13f, 0}, {0.17f, 0.32f, 0.17f},
-                        skin, 0.55f, side < 0 ? Part::LeftArm : Part::RightArm));
+                        skin, 0.55f, side < 0 ? Part::LeftArm : Part::RightArm), 8);
     }
     AddBox(m, P({0, legY + 1.15f, 0}, {torsoW, 0.62f, 0.3f}, Rgb(1, 1, 1), 1.0f));
-    AddSphere(m, P({0, legY + 1.66f, 0}, {0.32f, 0.34f, 0.32f}, skin, 0, Part::Head));
-    if (ranged) AddCone(m, P({0, legY + 1.86f, 0}, {0.36f, 0.3f, 0.36f}, Rgb(1, 1, 1), 0.8f, Part::Head));
-    if (heavy) AddCylinder(m, P({0, legY + 1.78f, 0}, {0.36f, 0.18f, 0.36f}, kMetal, 0, Part::Head));
+    AddSphere(m, P({0, legY + 1.66f, 0}, {0.32f, 0.34f, 0.32f}, skin, 0, Part::Head), 8, 6);
+    if (ranged) AddCone(m, P({0, legY + 1.86f, 0}, {0.36f, 0.3f, 0.36f}, Rgb(1, 1, 1), 0.8f, Part::Head), 6);
+    if (heavy) AddCylinder(m, P({0, legY + 1.78f, 0}, {0.36f, 0.18f, 0.36f}, kMetal, 0, Part::Head), 8);
     if (big)
         for (int side = -1; side <= 1; side += 2)
             AddSphere(m, P({(torsoW / 2) * static_cast<float>(side), legY + 1.45f, 0}, {0.28f, 0.22f, 0.28f}, kMetal,
-                           0.3f));
+                           0.3f), 8, 6);
     if (light) AddBox(m, P({0, legY + 1.05f, -0.18f}, {torsoW * 0.9f, 0.8f, 0.04f}, Rgb(1, 1, 1), 0.7f));
     if (d.race == "elfs")
         for (int side = -1; side <= 1; side += 2)
             AddCone(m, P({0.17f * static_cast<float>(side), legY + 1.72f, 0}, {0.06f, 0.18f, 0.06f}, skin, 0,
-                         Part::Head, {0, 0, -30.0f * static_cast<float>(side)}));
+                         Part::Head, {0, 0, -30.0f * static_cast<float>(side)}), 6);
     if (d.race == "undeads")
         AddBox(m, P({0, legY + 1.62f, 0.15f}, {0.2f, 0.06f, 0.04f}, kDark, 0, Part::Head));
     if (rider) {  // the mount: body, head and four legs
@@ -258,7 +258,7 @@ void BuildHumanoid(ModelDesc& d) {
         AddBox(m, P({0, 0.95f, 0.85f}, {0.3f, 0.3f, 0.45f}, Rgb(0.45f, 0.42f, 0.4f), 0.15f));
         for (int i = 0; i < 4; ++i)
             AddCylinder(m, P({i % 2 ? 0.18f : -0.18f, 0.28f, i < 2 ? 0.55f : -0.35f}, {0.12f, 0.56f, 0.12f},
-                             Rgb(0.35f, 0.32f, 0.3f), 0, i % 2 ? Part::RightLeg : Part::LeftLeg));
+                             Rgb(0.35f, 0.32f, 0.3f), 0, i % 2 ? Part::RightLeg : Part::LeftLeg), 8);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -241,14 +242,19 @@ bool Window::Frame(float frameTime) {
         if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowGrab(m.window, m.cursor->lockState != CursorLockMode::None ? SDL_TRUE : SDL_FALSE);
     }
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    auto t0 = Clock::now();
     if (m.input) m.input->Update();
     if (m.scene) {
         if (m.adapter) m.adapter->BeforeStep(*m.scene);
         m.scene->Step(frameTime);
     }
 
+    auto t1 = Clock::now();
     SDL_GL_GetDrawableSize(m.window, &width_, &height_);
     if (m.scene) m.builder.Build(*m.scene, m.adapter, m.frame);
+    auto t2 = Clock::now();
     m.renderer.Draw(m.frame, m.library, width_, height_);
     if (m.scene)
         for (SoundCue cue : m.frame.cues) m.audio.Play(cue, m.scene->time.unscaledTime);
@@ -285,6 +291,10 @@ bool Window::Frame(float frameTime) {
         for (std::size_t i = 3; i < captured_.rgba.size(); i += 4) captured_.rgba[i] = 255;
     }
     SDL_GL_SwapWindow(m.window);
+    auto t3 = Clock::now();
+    stats_.stepMs = ms(t0, t1);
+    stats_.buildMs = ms(t1, t2);
+    stats_.drawMs = ms(t2, t3);
     return !m.quit;
 }
 

@@ -31,6 +31,8 @@ struct FrameStats {
     int instances = 0;
     int widgets = 0;
     int soundsStarted = 0;
+    // Milliseconds of the last frame: scene step, frame building, drawing and present.
+    double stepMs = 0, buildMs = 0, drawMs = 0;
 };
 
 class Window {

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -166,10 +165,15 @@ int Price(const std::string& race, int type) {
     return -1;
 }
 
-double Gold(const std::string& output, const std::string& line) {
-    std::smatch m;
-    if (!std::regex_search(output, m, std::regex(line + "([0-9.]+)"))) return -1;
-    return std::stod(m[1]);
+// The number after the first occurrence of prefix in the output; -1 if absent.
+double Gold(const std::string& output, const std::string& prefix) {
+    auto at = output.find(prefix);
+    if (at == std::string::npos) return -1;
+    try {
+        return std::stod(output.substr(at + prefix.size()));
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 TEST_F(WindowProcess, KeyOneInTheQuickBattleOrdersTheFirstUnitType) {
