@@ -269,6 +269,7 @@ BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options)
     sceneOptions.seed = options.seed;
     sceneOptions.capFactor = options.capFactor;
     sceneOptions.avoidance = options.avoidance;
+    sceneOptions.crowdClock = options.crowdClock;
     BattleScene battle(assets, sceneOptions);
     SceneManager& sm = battle.sceneManager();
     GameManager& gm = battle.gameManager();

@@ -22,6 +22,7 @@ struct BattleOptions {
     int capFactor = 1;
     std::int64_t startGoldOverride = -1;   // -1: the designed start gold
     Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
+    BattleScene::CrowdClock* crowdClock = nullptr;
 };
 
 struct BattleResult {

@@ -1,5 +1,8 @@
 #include "app/BattleScene.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "account/Constants.h"
 #include "battle/Activator.h"
 #include "battle/GameMenuPrefab.h"
@@ -43,6 +46,21 @@ private:
 
 Quat Euler(Vec3 e) { return Quat::Euler(e); }
 
+// Systems step in the order they were added: these two bracket the crowd.
+struct CrowdClockStart : SceneSystem {
+    std::chrono::steady_clock::time_point* mark;
+    explicit CrowdClockStart(std::chrono::steady_clock::time_point* m) : mark(m) {}
+    void FrameUpdate(float) override { *mark = std::chrono::steady_clock::now(); }
+};
+struct CrowdClockStop : SceneSystem {
+    std::chrono::steady_clock::time_point* mark;
+    BattleScene::CrowdClock* clock;
+    CrowdClockStop(std::chrono::steady_clock::time_point* m, BattleScene::CrowdClock* c) : mark(m), clock(c) {}
+    void FrameUpdate(float) override {
+        clock->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - *mark).count();
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<BattleAssets> BattleAssets::Load() {
@@ -59,7 +77,11 @@ BattleScene::BattleScene(const BattleAssets& assets, Options options)
     : assets_(assets), options_(options), scene_(std::make_unique<Scene>("Main", options.seed)) {
     CrowdSettings crowd = assets.battlefield.crowd;
     crowd.avoidanceQuality = options.avoidance;
+    // The crowd walks every slot it has each update: size it for this battle's bodies.
+    if (assets.settings.crowdMaxAgents > 0) crowd.maxAgents = assets.settings.crowdMaxAgents * std::max(options.capFactor, 1);
+    if (options.crowdClock) scene_->AddSystem<CrowdClockStart>(&crowdMark_);
     NavigationSystem::Install(*scene_, assets.navMesh, crowd);
+    if (options.crowdClock) scene_->AddSystem<CrowdClockStop>(&crowdMark_, options.crowdClock);
     AnimationSystem::Ensure(*scene_);
     System::ConfigureCombatLayers(scene_->physics);
     BuildPrefabs();

@@ -4,6 +4,7 @@
 // template, one camera per base and the menu camera, the cloud spawner, and
 // the HUD template "GameMenu", instantiated when the menu switches to the
 // game menu (so it appears as "GameMenu(Clone)").
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,8 +37,13 @@ struct BattleAssets {
 class BattleScene {
 public:
     // Multiplies the unit group caps (stress runs); 1 keeps the designed caps.
+    // Wall time spent in the crowd update, when measured.
+    struct CrowdClock {
+        double seconds = 0;
+    };
     struct Options {
         std::uint32_t seed = 1;
+        CrowdClock* crowdClock = nullptr;
         int capFactor = 1;
         Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
     };
@@ -72,6 +78,7 @@ private:
     SceneManager* sceneManager_ = nullptr;
     GameManager* gameManager_ = nullptr;
     Platform::Subscription menuSubscription_;
+    std::chrono::steady_clock::time_point crowdMark_;
     std::vector<Platform::Subscription> capSubscriptions_;
 };
 

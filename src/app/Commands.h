@@ -15,5 +15,6 @@ inline constexpr int kExitUsage = 2;
 
 int DemoEconomy(const Args& args);
 int Battle(const Args& args);
+int BattleBench(const Args& args);
 
 }  // namespace Tarnwick::App

@@ -20,6 +20,7 @@ const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
         {"account", {Tarnwick::App::AccountCommand, "register or sign in at a store through the account service"}},
         {"battle", {Tarnwick::App::Battle, "a solo battle against the computer, headless, with a summary"}},
+        {"battle-bench", {Tarnwick::App::BattleBench, "whole headless battles per crowd quality: speed and logic share"}},
         {"window", {Tarnwick::App::WindowCommand, "the game window: quick battle or showcase, screenshots, benchmark"}},
         {"--quick-battle", {Tarnwick::App::WindowQuickBattle, "a solo battle in the window (same as window --quick-battle)"}},
         {"--screenshot", {Tarnwick::App::WindowScreenshot, "render frames in the window and write a PNG"}},

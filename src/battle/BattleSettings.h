@@ -26,6 +26,8 @@ struct BattleSettings {
     std::vector<std::string> skyboxMaterials;
     std::vector<Platform::Color> colorsLight;
 
+    // Crowd slots for a battle at the designed caps; 0 keeps the battlefield's.
+    int crowdMaxAgents = 0;
     std::string baseName = "Base";
     int income = 25;
     float incomeStartTimer = 30;
