@@ -48,9 +48,14 @@ AudioOutput::AudioOutput() {
     for (SoundCue cue : {SoundCue::Shot, SoundCue::Hit, SoundCue::Spawn}) clips_.push_back(MakeClip(cue));
 }
 
-AudioOutput::~AudioOutput() {
+AudioOutput::~AudioOutput() { Close(); }
+
+void AudioOutput::Close() {
     if (device_) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    voices_.clear();
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
 }
 
 namespace {

@@ -27,6 +27,7 @@ public:
     // False when no device can be opened; the output then stays silent.
     bool Open();
     bool isOpen() const { return device_ != 0; }
+    void Close();
     void SetMasterVolume(float volume);  // 0..1
     float masterVolume() const { return volume_; }
     // Repeats of one cue within a few frames merge, so a volley is one sound.

@@ -210,8 +210,11 @@ Mat4 Inverse(const Mat4& a) {
 
 }  // namespace
 
-GlRenderer::~GlRenderer() {
+GlRenderer::~GlRenderer() { Release(); }
+
+void GlRenderer::Release() {
     if (!ready_) return;
+    ready_ = false;
     for (GpuModel& m : models_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -224,6 +227,7 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(glowProgram_);
+    models_.clear();
 }
 
 bool GlRenderer::Init(std::string* error) {

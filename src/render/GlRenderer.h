@@ -19,6 +19,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool Init(std::string* error);
+    // Frees the GPU objects; needs the context still current. The destructor calls it.
+    void Release();
     void Draw(const Frame& frame, const MeshLibrary& library, int width, int height);
     // "renderer (version)" of the context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits) (4.5 (Core Profile) Mesa 22.3.6)".
     std::string rendererString() const;

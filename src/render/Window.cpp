@@ -6,6 +6,9 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,6 +52,8 @@ struct Window::Impl {
             input->RemoveDevice(mouse);
             input->RemoveDevice(touchscreen);
         }
+        audio.Close();
+        renderer.Release();
         if (imgui) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplSDL2_Shutdown();
@@ -57,11 +62,30 @@ struct Window::Impl {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last user of SDL closes its process-wide parts (the D-Bus connection).
+        if (sdlVideo && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     void Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiKeys);
     void DrawBars(float w, float h);
 };
+
+namespace {
+
+// Keeps every library loaded so far (the GL driver and what it pulled in) in
+// memory until the process ends: SDL unloads the driver at video quit, and
+// what a driver keeps for the process then shows as leaks of unknown origin
+// in sanitizer runs instead of being attributed to its library.
+void PinLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() = default;
@@ -96,6 +120,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
         return fail(std::string("GLEW: ") + reinterpret_cast<const char*>(glewGetErrorString(g)));
     glGetError();  // glewInit leaves GL_INVALID_ENUM on core contexts
     if (!impl_->renderer.Init(error)) return false;
+    PinLoadedLibraries();
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();

@@ -18,6 +18,9 @@
 
 #include "render/Png.h"
 
+#ifndef TARNWICK_RENDER_TEST_DIR
+#define TARNWICK_RENDER_TEST_DIR "."
+#endif
 #ifndef TARNWICK_GAME_BINARY
 #define TARNWICK_GAME_BINARY ""
 #endif
@@ -47,10 +50,11 @@ std::string TempPng(const std::string& name) {
     return ::testing::TempDir() + "/tarnwick_" + std::to_string(getpid()) + "_" + name + ".png";
 }
 
-// Runs the game under a private X server; SDL gets no sound card.
+// Runs the game under a private X server; SDL gets no sound card. Sanitizer
+// builds skip only libdbus's process-lifetime allocation (tests/render/lsan.supp).
 ProcessRun Game(const std::string& args) {
-    return Execute("SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(TARNWICK_GAME_BINARY) +
-                   " " + args);
+    return Execute("SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + std::string(TARNWICK_RENDER_TEST_DIR) +
+                   "/lsan.supp xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(TARNWICK_GAME_BINARY) + " " + args);
 }
 
 struct Hsv {
