@@ -74,7 +74,6 @@ public:
     explicit BattleAdapter(BattleScene& battle) : battle_(battle) {}
 
     void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override {
-        UI::UI_Manager* hud = battle_.hud();
         for (System::System_Unit* u : scene.FindObjectsOfType<System::System_Unit>()) {
             if (u->isDummy || u->health <= 0 || u->numberTeam == 0) continue;
             Render::HealthBar b;
@@ -85,7 +84,6 @@ public:
                 b.fraction = u->health / u->thisBase->maxHealth;
                 b.large = true;
                 b.worldPosition = u->transform().position() + Platform::Vec3{0, 16, 0};
-                if (hud && hud->barName) b.label = hud->barName->text;
             } else {
                 const Scriptables_Unit_Type* t = u->UnitType();
                 b.fraction = t && t->health > 0 ? u->health / t->health : 1.0f;

@@ -37,16 +37,20 @@ CanvasFit CanvasFit::For(float width, float height) {
     return f;
 }
 
-void WidgetDrawer::DrawWidgets(GameObject& o) {
+void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     for (const auto& c : o.components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
+        const bool control = dynamic_cast<Selectable*>(g) != nullptr;
+        const bool text = dynamic_cast<Text*>(g) != nullptr;
+        const Layer mine = control ? Layer::Controls : text ? Layer::Texts : Layer::Images;
+        if (mine != layer) continue;
         Vec2 p = fit_.ToScreen(g->position);
         Vec2 size = g->size * fit_.scale;
         ImVec2 a{p.x, p.y}, b{p.x + size.x, p.y + size.y};
         bool inside = mouse_.x >= a.x && mouse_.x < b.x && mouse_.y >= a.y && mouse_.y < b.y;
-        if (inside && g->raycastTarget) hoveredNow_.emplace_back(g);
+        if (inside && g->raycastTarget) hoveredNow_.emplace_back(g);  // once: each widget has one layer
         ImGui::PushID(g);
         ImGui::SetCursorScreenPos(a);
         if (auto* button = dynamic_cast<Button*>(g)) {
@@ -96,7 +100,7 @@ void WidgetDrawer::DrawWidgets(GameObject& o) {
         } else if (auto* image = dynamic_cast<Image*>(g)) {
             if (image->type == Image::Type::Filled) {
                 dl->AddRectFilled(a, b, IM_COL32(0, 0, 0, 90));
-                dl->AddRectFilled(a, {a.x + size.x * image->fillAmount(), b.y}, ToU32(image->color, 0.55f));
+                dl->AddRectFilled(a, {a.x + size.x * image->fillAmount(), b.y}, ToU32(image->color, 0.45f));
             } else if (!image->sprite.empty() || !IsWhite(image->color)) {
                 dl->AddRectFilled(a, b, ToU32(image->color));
             }
@@ -108,10 +112,10 @@ void WidgetDrawer::DrawWidgets(GameObject& o) {
     }
 }
 
-void WidgetDrawer::DrawObject(GameObject& o, int depth) {
+void WidgetDrawer::DrawObject(GameObject& o, int depth, Layer layer) {
     if (!o.activeInHierarchy() || depth > 64) return;
-    DrawWidgets(o);
-    for (Transform* ch : o.transform().children()) DrawObject(ch->gameObject(), depth + 1);
+    DrawWidgets(o, layer);
+    for (Transform* ch : o.transform().children()) DrawObject(ch->gameObject(), depth + 1, layer);
 }
 
 void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
@@ -134,7 +138,8 @@ void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        if (ImGui::Begin(title.c_str(), nullptr, flags)) DrawObject(root, 0);
+        if (ImGui::Begin(title.c_str(), nullptr, flags))
+            for (Layer layer : {Layer::Controls, Layer::Images, Layer::Texts}) DrawObject(root, 0, layer);
         ImGui::End();
         ImGui::PopStyleVar();
     }

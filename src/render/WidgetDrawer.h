@@ -2,8 +2,9 @@
 // Draws the scene's widgets with Dear ImGui and routes clicks, edits and
 // pointer crossings back to them. Widget places are in canvas units (1920 x
 // 1080, origin top left), scaled to fit the window and centred. Canvases are
-// drawn by sorting order, each object's widgets before its children's, so a
-// button's texts lie on the button. Call between ImGui::NewFrame and Render.
+// drawn by sorting order, each in three layers (controls, then images, then
+// texts, each in hierarchy order) so that fills and markers show on buttons
+// and every text stays readable. Call between ImGui::NewFrame and Render.
 #include <vector>
 
 #include "platform/Math.h"
@@ -35,8 +36,9 @@ public:
     int drawnWidgets() const { return drawn_; }
 
 private:
-    void DrawObject(Platform::GameObject& object, int depth);
-    void DrawWidgets(Platform::GameObject& object);
+    enum class Layer { Controls, Images, Texts };
+    void DrawObject(Platform::GameObject& object, int depth, Layer layer);
+    void DrawWidgets(Platform::GameObject& object, Layer layer);
 
     CanvasFit fit_;
     Platform::Vec2 mouse_;
