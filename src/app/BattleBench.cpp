@@ -40,7 +40,7 @@ int BattleBench(const Args& args) {
         return kExitFailure;
     }
     std::printf("%-8s %-8s %10s %8s %10s %12s %10s %8s\n", "battle", "quality", "sim s", "wall s", "x realtime",
-                "logic share", "peak units", "ended");
+                "logic share", "spawned", "ended");
     using Platform::AvoidanceQuality;
     for (bool stress : {false, true}) {
         for (AvoidanceQuality q : {AvoidanceQuality::None, AvoidanceQuality::Low, AvoidanceQuality::Medium, AvoidanceQuality::High}) {

@@ -103,6 +103,7 @@ public:
         int spawnedThisFrame = 0;
         int orderedLevel = 0;
         float bonus = 0;
+        float buildingHealth = 0;
         std::vector<Subscription> subs;
     };
 
@@ -132,7 +133,15 @@ public:
                 e["level"] = level;
                 Emit(e);
             }));
-            if (System_Unit* building = base->thisBase.get()) WatchHealth(*building, s);
+            if (System_Unit* building = base->thisBase.get()) {
+                WatchHealth(*building, s);
+                // The health the battle ended with; the scene reset refills it afterwards.
+                side.buildingHealth = building->health;
+                SceneManager* driver = &sm;
+                side.subs.push_back(building->OnChangeHealth_Event.Subscribe([this, s, driver](float h) {
+                    if (driver->startGame) sides_[s].buildingHealth = h;
+                }));
+            }
         }
     }
 
@@ -150,15 +159,15 @@ public:
                 ordered_json e = Event("order", s);
                 e["unit"] = order.name;
                 e["type"] = order.type;
-                e["gold"] = base->gold();
+                e["gold"] = DB::Json::FloatValue(base->gold());
                 Emit(e);
             }
             side.queue = now;
             side.spawnedThisFrame = 0;
             if (base->bonusAI != side.bonus) {
                 ordered_json e = Event("bonus-doubling", s);
-                e["bonusAI"] = base->bonusAI;
-                e["gold"] = base->gold();
+                e["bonusAI"] = DB::Json::FloatValue(base->bonusAI);
+                e["gold"] = DB::Json::FloatValue(base->gold());
                 Emit(e);
                 side.bonus = base->bonusAI;
             }
@@ -309,7 +318,7 @@ BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options)
             difficulty = enemy->aIComplexity;
             ordered_json e = tracker.Event("start", -1);
             e["difficulty"] = ToString(difficulty);
-            e["bonusAI"] = startBonus;
+            e["bonusAI"] = DB::Json::FloatValue(startBonus);
             tracker.Emit(e);
         }
         if (running) {
@@ -346,8 +355,8 @@ BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options)
                   {"computer", std::string(ToString(static_cast<TypeRace>(computerRace)))}};
     s["difficulty"] = std::string(ToString(difficulty));
     ordered_json bonus;
-    bonus["start"] = startBonus;
-    bonus["end"] = tracker.side(1).base ? tracker.side(1).base->bonusAI : startBonus;
+    bonus["start"] = DB::Json::FloatValue(startBonus);
+    bonus["end"] = DB::Json::FloatValue(tracker.side(1).base ? tracker.side(1).base->bonusAI : startBonus);
     s["bonusAI"] = bonus;
     s["winner"] = winner.empty() ? ordered_json() : ordered_json(winner);
     s["endReason"] = endReason;
@@ -359,11 +368,11 @@ BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options)
         System_Base* b = side.base.get();
         ordered_json o;
         o["level"] = b ? b->realLvl() : 0;
-        o["gold"] = b ? b->gold() : 0.0f;
+        o["gold"] = DB::Json::FloatValue(b ? b->gold() : 0.0f);
         o["unitsOrdered"] = side.ordered;
         o["unitsSpawned"] = side.spawned;
         o["unitsKilled"] = side.killed;
-        o["buildingHealth"] = b && b->thisBase ? b->thisBase->health : 0.0f;
+        o["buildingHealth"] = DB::Json::FloatValue(side.buildingHealth);
         sides[SideName(i)] = o;
     }
     s["sides"] = sides;

@@ -84,6 +84,7 @@ BattleScene::BattleScene(const BattleAssets& assets, Options options)
     if (options.crowdClock) scene_->AddSystem<CrowdClockStop>(&crowdMark_, options.crowdClock);
     AnimationSystem::Ensure(*scene_);
     System::ConfigureCombatLayers(scene_->physics);
+    scene_->physics.cellSize = assets.settings.physicsCellSize;
     BuildPrefabs();
     BuildObjects();
 }

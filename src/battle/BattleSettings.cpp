@@ -139,6 +139,7 @@ BattleSettings BattleSettings::Parse(const json& doc, const std::string& file) {
         r.String(*bt, "name", "baseTemplate", s.baseName);
         r.Number(*bt, "income", "baseTemplate", s.income, 0, 1e6);
         r.Number(*bt, "crowdMaxAgents", "baseTemplate", s.crowdMaxAgents, 0, 65536);
+        r.Number(*bt, "physicsCellSize", "baseTemplate", s.physicsCellSize, 0.5, 1000);
         r.Number(*bt, "incomeStartTimer", "baseTemplate", s.incomeStartTimer, 0.02, 3600);
         r.Vec3(*bt, "buildingSize", "baseTemplate", s.buildingSize);
         r.Vec3(*bt, "spawnPoint", "baseTemplate", s.spawnPoint);

@@ -28,6 +28,8 @@ struct BattleSettings {
 
     // Crowd slots for a battle at the designed caps; 0 keeps the battlefield's.
     int crowdMaxAgents = 0;
+    // Trigger grid cell; about twice the finder zones' radius.
+    float physicsCellSize = 36;
     std::string baseName = "Base";
     int income = 25;
     float incomeStartTimer = 30;
