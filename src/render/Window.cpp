@@ -45,6 +45,7 @@ struct Window::Impl {
     SceneAdapter* adapter = nullptr;
     DeviceId keyboard = 0, mouse = 0, touchscreen = 0;
     bool quit = false;
+    int windowedW = 0, windowedH = 0;  // size to return to when leaving full screen
 
     ~Impl() {
         if (input) {
@@ -104,6 +105,10 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullscreen_ = options.fullscreen;
+    impl_->windowedW = options.width;
+    impl_->windowedH = options.height;
     impl_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                      options.height, flags);
     if (!impl_->window) return fail(std::string("cannot create the window: ") + SDL_GetError());
@@ -135,7 +140,6 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
 
     impl_->audio.Open();  // silent without a device
     impl_->audio.SetMasterVolume(options.masterVolume);
-    if (options.fullscreen) SetFullscreen(true);
     SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
     return true;
 }
@@ -154,8 +158,12 @@ void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapt
 }
 
 void Window::SetFullscreen(bool on) {
-    if (!impl_->window) return;
-    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    if (!impl_->window || on == fullscreen_) return;
+    if (on) SDL_GetWindowSize(impl_->window, &impl_->windowedW, &impl_->windowedH);
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+    // Without a window manager nothing restores the old size; ask for it.
+    if (!on && impl_->windowedW > 0) SDL_SetWindowSize(impl_->window, impl_->windowedW, impl_->windowedH);
 }
 
 bool Window::InjectKey(const std::string& keyName, bool down) {

@@ -52,9 +52,10 @@ std::string TempPng(const std::string& name) {
 
 // Runs the game under a private X server; SDL gets no sound card. Sanitizer
 // builds skip only libdbus's process-lifetime allocation (tests/render/lsan.supp).
-ProcessRun Game(const std::string& args) {
+ProcessRun Game(const std::string& args, const std::string& screen = "1280x720") {
     return Execute("SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + std::string(TARNWICK_RENDER_TEST_DIR) +
-                   "/lsan.supp xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(TARNWICK_GAME_BINARY) + " " + args);
+                   "/lsan.supp xvfb-run -a -s '-screen 0 " + screen + "x24' " + std::string(TARNWICK_GAME_BINARY) + " " +
+                   args);
 }
 
 struct Hsv {
@@ -107,10 +108,11 @@ protected:
         if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_STRNE(TARNWICK_GAME_BINARY, "");
     }
-    Image Shot(const std::string& args, const std::string& name, ProcessRun* run = nullptr) {
+    Image Shot(const std::string& args, const std::string& name, ProcessRun* run = nullptr,
+               const std::string& screen = "1280x720") {
         std::string path = TempPng(name);
         std::remove(path.c_str());
-        ProcessRun r = Game(args + " --screenshot " + path);
+        ProcessRun r = Game(args + " --screenshot " + path, screen);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         Image img;
         std::string error;
@@ -159,6 +161,23 @@ TEST_F(WindowProcess, SkyVariantsDiffer) {
     // The band just above the horizon.
     EXPECT_GT(CountPixels(day, 0, 130, 1280, 150, blueSky), 20000);
     EXPECT_GT(CountPixels(dusk, 0, 130, 1280, 150, warmSky), 20000);
+}
+
+TEST_F(WindowProcess, WindowSizeFollowsTheFlagsAndF11FillsTheScreen) {
+    struct Case {
+        const char* args;
+        int width, height;
+    } cases[] = {{"--width 800 --height 600", 800, 600},
+                 {"--width 800 --height 600 --press f11@5", 1600, 900},
+                 {"--fullscreen", 1600, 900},
+                 {"--fullscreen --press f11@5", 1280, 720},
+                 {"--width 800 --height 600 --press f11@5,f11@12", 800, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Image img = Shot(std::string("window --catalogue --frames 20 ") + c.args, "size", nullptr, "1600x900");
+        EXPECT_EQ(img.width, c.width);
+        EXPECT_EQ(img.height, c.height);
+    }
 }
 
 int Price(const std::string& race, int type) {
