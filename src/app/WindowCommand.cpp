@@ -38,6 +38,7 @@ const char* kHelp =
     "  --screenshot FILE     write the last frame as PNG\n"
     "  --frames N            stop after N frames (default: until closed; 30 with --screenshot)\n"
     "  --press KEY@F,...     press keys at given frames, e.g. 1@40 (scripted runs)\n"
+    "  --click X:Y@F,...     left-click window pixels at given frames\n"
     "  --width W --height H  window size (default 1280 x 720)\n"
     "  --fullscreen          start full screen (F11 toggles)\n"
     "  --no-vsync            do not wait for the display\n"
@@ -51,6 +52,25 @@ struct Press {
     long long frame;
     std::string key;
 };
+
+struct Click {
+    long long frame;
+    int x, y;
+};
+
+std::vector<Click> ParseClicks(const std::string& list) {
+    std::vector<Click> out;
+    std::stringstream ss(list);
+    for (std::string item; std::getline(ss, item, ',');) {
+        Click c{};
+        char at = 0, sep = 0;
+        std::stringstream one(item);
+        if (!(one >> c.x >> sep >> c.y >> at >> c.frame) || sep != ':' || at != '@' || !one.eof())
+            throw UsageError("--click wants X:Y@FRAME, got '" + item + "'");
+        out.push_back(c);
+    }
+    return out;
+}
 
 std::vector<Press> ParsePresses(const std::string& list) {
     std::vector<Press> out;
@@ -173,11 +193,12 @@ int WindowCommand(const Args& args) {
     long long frames = -1;
     double benchSeconds = 0;
     std::vector<Press> presses;
+    std::vector<Click> clicks;
     CatalogueScene::Options co;
     bool useShowcase = false;
     try {
         Flags flags(args,
-                    {"--race", "--enemy-race", "--seed", "--screenshot", "--frames", "--press", "--width", "--height",
+                    {"--race", "--enemy-race", "--seed", "--screenshot", "--frames", "--press", "--click", "--width", "--height",
                      "--volume", "--sky", "--language", "--units", "--bench-seconds"},
                     {"--help", "--quick-battle", "--catalogue", "--fullscreen", "--no-vsync"});
         if (flags.Has("--help")) {
@@ -188,6 +209,7 @@ int WindowCommand(const Args& args) {
         frames = flags.Integer("--frames", screenshot.empty() ? -1 : 30, 1, 100000000);
         benchSeconds = flags.Number("--bench-seconds", 0, 0, 3600);
         presses = ParsePresses(flags.String("--press", ""));
+        clicks = ParseClicks(flags.String("--click", ""));
         wo.width = static_cast<int>(flags.Integer("--width", 1280, 64, 8192));
         wo.height = static_cast<int>(flags.Integer("--height", 720, 64, 8192));
         wo.fullscreen = flags.Has("--fullscreen");
@@ -253,6 +275,13 @@ int WindowCommand(const Args& args) {
                 if (!window.InjectKey(p.key, true)) std::fprintf(stderr, "tarnwick window: unknown key '%s'\n", p.key.c_str());
             }
             if (p.frame + 2 == frame) window.InjectKey(p.key, false);
+        }
+        for (const Click& c : clicks) {
+            if (c.frame == frame) {
+                std::printf("click %d:%d at frame %lld: gold %s\n", c.x, c.y, frame, Platform::FormatFloat(gold()).c_str());
+                window.InjectClick(c.x, c.y, true);
+            }
+            if (c.frame + 2 == frame) window.InjectClick(c.x, c.y, false);
         }
         if (!screenshot.empty() && frames > 0 && frame == frames - 1) window.CaptureNextFrame();
         auto now = Clock::now();

@@ -182,6 +182,20 @@ bool Window::InjectKey(const std::string& keyName, bool down) {
     return false;
 }
 
+void Window::InjectClick(int x, int y, bool down) {
+    if (!impl_->window) return;
+    SDL_WarpMouseInWindow(impl_->window, x, y);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(impl_->window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
 void Window::SetMasterVolume(float volume) { impl_->audio.SetMasterVolume(volume); }
 std::string Window::rendererString() const { return impl_->renderer.rendererString(); }
 bool Window::audioOpen() const { return impl_->audio.isOpen(); }

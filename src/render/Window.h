@@ -57,6 +57,9 @@ public:
     // Puts a key event on the window's own event queue, as the keyboard would
     // (for scripted runs); false for an unknown key name ("1", "f11", "escape").
     bool InjectKey(const std::string& keyName, bool down);
+    // Moves the pointer to (x, y) in window coordinates and queues a left
+    // button press or release there, as the mouse would.
+    void InjectClick(int x, int y, bool down);
 
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }

@@ -222,6 +222,27 @@ TEST_F(WindowProcess, KeyOneInTheQuickBattleOrdersTheFirstUnitType) {
     }
 }
 
+TEST_F(WindowProcess, ClicksOnHudButtonsOrderUnits) {
+    // Window pixels of a 1280 x 720 window: the first order button of each HUD, and open ground.
+    struct Case {
+        const char* args;
+        const char* click;
+        std::string race;
+        bool orders;
+    } cases[] = {{"window --catalogue --race elfs", "360:660", "elfs", true},
+                 {"window --catalogue --race elfs", "640:400", "elfs", false},
+                 {"--quick-battle --race goblins", "420:670", "goblins", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " " + c.click);
+        ProcessRun run = Game(std::string(c.args) + " --frames 75 --click " + c.click + "@45");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        double before = Gold(run.output, " at frame 45: gold ");
+        double after = Gold(run.output, "\ngold: ");
+        ASSERT_GT(before, 0) << run.output;
+        EXPECT_EQ(before - after, c.orders ? Price(c.race, 0) : 0) << run.output;
+    }
+}
+
 TEST(WindowErrors, WithoutADisplayTheWindowFailsWithAReason) {
     ASSERT_STRNE(TARNWICK_GAME_BINARY, "");
     ProcessRun r = Execute("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + std::string(TARNWICK_GAME_BINARY) +
@@ -232,7 +253,8 @@ TEST(WindowErrors, WithoutADisplayTheWindowFailsWithAReason) {
 
 TEST(WindowErrors, BadFlagsAreUsageErrors) {
     ASSERT_STRNE(TARNWICK_GAME_BINARY, "");
-    for (const char* args : {"window --frames 0", "window --race orcs", "window --press 1", "--quick-battle --sky 1"}) {
+    for (const char* args : {"window --frames 0", "window --race orcs", "window --press 1", "--quick-battle --sky 1",
+                             "window --click 10,10@3", "window --click 10:10"}) {
         ProcessRun r = Execute(std::string(TARNWICK_GAME_BINARY) + " " + args);
         EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
     }
