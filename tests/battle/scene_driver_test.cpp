@@ -186,8 +186,8 @@ TEST(BattleEnd, ANewBattleStartsFromFreshBases) {
 }
 
 TEST(RewardedVideo, OnlyAFinishedRewardedVideoClearsTheAdFlag) {
+    LocalAdsService ads;  // outlives the scene that listens to it
     DriverScene d;
-    LocalAdsService ads;
     d.sm->ads = &ads;
     d.sm->SetupAds();
     ASSERT_TRUE(ads.IsInitialized());
