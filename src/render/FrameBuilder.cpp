@@ -99,6 +99,23 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
     std::fill(slotOfModel_.begin(), slotOfModel_.end(), -1);
     const double now = scene.time.time;
     const float t = static_cast<float>(now);
+    out.camera = CameraView{};
+    const Camera* best = nullptr;
+    for (Camera* c : scene.FindObjectsOfType<Camera>())
+        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    if (best) {
+        out.camera.position = best->transform().position();
+        out.camera.rotation = best->transform().rotation();
+        out.camera.fieldOfView = best->fieldOfView;
+        out.camera.nearClip = best->nearClipPlane;
+        out.camera.farClip = best->farClipPlane;
+        out.camera.fromScene = true;
+    }
+    const float far2 = farDetailDistance * farDetailDistance;
+    auto detail = [&](int model, Vec3 at) {
+        if (far2 <= 0 || library_.model(model).kind != ModelKind::Unit) return model;
+        return (at - out.camera.position).sqrMagnitude() > far2 ? library_.FarDetail(model) : model;
+    };
 
     if (battlefield_) {
         const Battlefield& bf = *battlefield_;
@@ -126,7 +143,12 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
         if (!r->enabled() || r->sharedMesh.empty()) continue;
         GameObject& o = r->gameObject();
         int model = library_.Find(r->sharedMesh);
-        const ModelDesc& desc = library_.model(model);
+        // A copy: building a far-detail model may move the library's storage.
+        struct {
+            ModelKind kind;
+            float glowRadius;
+            Color glowColor;
+        } const desc{library_.model(model).kind, library_.model(model).glowRadius, library_.model(model).glowColor};
         Transform& tr = o.transform();
         Vec3 pos = tr.position();
         Track& track = TrackOf(o, now, desc.kind, out);
@@ -164,7 +186,7 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
             float grow = std::min(1.0f, 0.3f + age * 2.5f) * std::max(0.0f, 1.0f - std::max(0.0f, age - 0.6f));
             scale = scale * grow;
         }
-        Add(out, model, MakeInstance(Mat4::TRS(pos, tr.rotation(), scale), color, pose, phase));
+        Add(out, detail(model, pos), MakeInstance(Mat4::TRS(pos, tr.rotation(), scale), color, pose, phase));
         if (desc.glowRadius > 0) {
             float s = std::max({scale.x, scale.y, scale.z});
             out.glows.push_back({pos, desc.glowRadius * s, desc.kind == ModelKind::Shell ? color : desc.glowColor});
@@ -187,9 +209,9 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
                 Color color = Color::white();
                 if (auto* h = o.GetComponentInParent<HighlightEffect>(); h && Visible(h->seeThroughTintColor))
                     color = h->seeThroughTintColor;
-                Add(out, model,
-                    MakeInstance(Mat4::TRS(o.transform().position(), o.transform().rotation(), o.transform().lossyScale()),
-                                 color, pose, phase));
+                Vec3 at = o.transform().position();
+                Add(out, detail(model, at),
+                    MakeInstance(Mat4::TRS(at, o.transform().rotation(), o.transform().lossyScale()), color, pose, phase));
             }
         }
 
@@ -198,18 +220,6 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
         it = it->second.life.expired() ? tracks_.erase(it) : std::next(it);
     primed_ = true;
 
-    out.camera = CameraView{};
-    const Camera* best = nullptr;
-    for (Camera* c : scene.FindObjectsOfType<Camera>())
-        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
-    if (best) {
-        out.camera.position = best->transform().position();
-        out.camera.rotation = best->transform().rotation();
-        out.camera.fieldOfView = best->fieldOfView;
-        out.camera.nearClip = best->nearClipPlane;
-        out.camera.farClip = best->farClipPlane;
-        out.camera.fromScene = true;
-    }
     out.environment = adapter ? adapter->GetEnvironment(scene) : Environment{};
     if (adapter) adapter->CollectHealthBars(scene, out.bars);
 }

@@ -63,7 +63,10 @@ struct Frame {
 
 class FrameBuilder {
 public:
-    explicit FrameBuilder(MeshLibrary& library) : library_(library) {}
+    // Bodies farther from the camera than this use their far-detail model; 0 keeps full detail.
+    float farDetailDistance = 0;
+    explicit FrameBuilder(MeshLibrary& library, float farDetail = 0)
+        : farDetailDistance(farDetail), library_(library) {}
     void SetBattlefield(const Platform::Battlefield* battlefield) { battlefield_ = battlefield; }
     Platform::Color groundColor{0.42f, 0.55f, 0.30f, 1};
     Platform::Color obstacleColor{0.52f, 0.48f, 0.42f, 1};

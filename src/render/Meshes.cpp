@@ -214,6 +214,22 @@ PartPlacement P(Vec3 offset, Vec3 size, Color c, float tint = 0, Part part = Par
     return {offset, size, euler, c, tint, part};
 }
 
+// Far away a body is a few pixels tall: boxes keep its outline for a fifth of the vertices.
+void BuildFarHumanoid(ModelDesc& d) {
+    MeshData& m = d.mesh;
+    Color skin = d.race == "goblins" ? Rgb(0.42f, 0.68f, 0.28f) : Rgb(0.92f, 0.8f, 0.68f);
+    const bool rider = Contains(d.variant, "wolf") || Contains(d.variant, "rider");
+    const float legY = rider ? 0.9f : 0.0f;
+    for (int side = -1; side <= 1; side += 2) {
+        float k = static_cast<float>(side);
+        AddBox(m, P({0.12f * k, legY + 0.43f, 0}, {0.2f, 0.86f, 0.2f}, kDark, 0.35f, side < 0 ? Part::LeftLeg : Part::RightLeg));
+        AddBox(m, P({0.34f * k, legY + 1.13f, 0}, {0.15f, 0.62f, 0.15f}, skin, 0.55f, side < 0 ? Part::LeftArm : Part::RightArm));
+    }
+    AddBox(m, P({0, legY + 1.15f, 0}, {0.52f, 0.62f, 0.3f}, Rgb(1, 1, 1), 1.0f));
+    AddBox(m, P({0, legY + 1.66f, 0}, {0.3f, 0.32f, 0.3f}, skin, 0, Part::Head));
+    if (rider) AddBox(m, P({0, 0.7f, 0.2f}, {0.5f, 0.8f, 1.6f}, Rgb(0.45f, 0.42f, 0.4f), 0.15f));
+}
+
 void BuildHumanoid(ModelDesc& d) {
     MeshData& m = d.mesh;
     Color skin = Rgb(0.92f, 0.78f, 0.64f);
@@ -342,7 +358,7 @@ void BuildWeapon(ModelDesc& d) {
 
 }  // namespace
 
-ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes) {
+ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool farDetail) {
     ModelDesc d;
     d.name = std::string(meshName);
     const std::string n = Lower(meshName);
@@ -422,7 +438,10 @@ ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes) {
     } else if (!d.race.empty()) {
         d.kind = ModelKind::Unit;
         d.variant = rest;
-        BuildHumanoid(d);
+        if (farDetail)
+            BuildFarHumanoid(d);
+        else
+            BuildHumanoid(d);
     } else {
         d.kind = ModelKind::Prop;
         AddBox(d.mesh, P({0, 0, 0}, {1, 1, 1}, Rgb(1, 1, 1), 1));
@@ -437,6 +456,17 @@ int MeshLibrary::Find(std::string_view meshName) {
     int i = static_cast<int>(models_.size() - 1);
     index_.emplace(std::string(meshName), i);
     return i;
+}
+
+int MeshLibrary::FarDetail(int model) {
+    if (auto it = far_.find(model); it != far_.end()) return it->second;
+    int result = model;
+    if (models_[static_cast<std::size_t>(model)].kind == ModelKind::Unit) {
+        models_.push_back(BuildModel(models_[static_cast<std::size_t>(model)].name, sizes_, true));
+        result = static_cast<int>(models_.size() - 1);
+    }
+    far_[model] = result;
+    return result;
 }
 
 }  // namespace Tarnwick::Render

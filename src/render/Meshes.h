@@ -78,13 +78,16 @@ struct MeshSizes {
 };
 
 // Builds the model for a mesh name (never fails: unknown names give a box).
-ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes);
+// Far detail trades the rounded parts of bodies for boxes (other kinds are unchanged).
+ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool farDetail = false);
 
 // Models by name, built on first use; indices stay valid.
 class MeshLibrary {
 public:
     explicit MeshLibrary(MeshSizes sizes = {}) : sizes_(std::move(sizes)) {}
     int Find(std::string_view meshName);
+    // The far-detail model of a model; the model itself when it has none.
+    int FarDetail(int model);
     const ModelDesc& model(int index) const { return models_[static_cast<std::size_t>(index)]; }
     int modelCount() const { return static_cast<int>(models_.size()); }
 
@@ -92,6 +95,7 @@ private:
     MeshSizes sizes_;
     std::vector<ModelDesc> models_;
     std::map<std::string, int, std::less<>> index_;
+    std::map<int, int> far_;
 };
 
 }  // namespace Tarnwick::Render

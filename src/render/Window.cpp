@@ -35,7 +35,7 @@ struct Window::Impl {
     bool sdlVideo = false;
     GlRenderer renderer;
     MeshLibrary library{MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json")};
-    FrameBuilder builder{library};
+    FrameBuilder builder{library, 45.0f};
     Render::Frame frame;
     WidgetDrawer widgets;
     AudioOutput audio;

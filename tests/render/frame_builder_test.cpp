@@ -220,6 +220,29 @@ TEST_F(FrameBuilderTest, CameraIsTheEnabledOneOfHighestDepth) {
     EXPECT_EQ(frame.camera.position, (Vec3{1, 2, 3}));
 }
 
+TEST_F(FrameBuilderTest, DistantBodiesUseTheFarDetailModelOfTheirPrototype) {
+    GameObject* cam = scene.CreateGameObject("camera");
+    cam->AddComponent<Camera>();
+    Body("elfs_elfarcher", {0, 0, 10});
+    Body("elfs_elfarcher", {0, 0, 80});
+    GameObject* tower = scene.CreateGameObject("tower");
+    tower->transform().localPosition = {0, 0, 90};
+    tower->AddComponent<MeshRenderer>()->sharedMesh = "elfs_hall_1";
+    builder.farDetailDistance = 45;
+    Build();
+    int nearModel = library.Find("elfs_elfarcher");
+    int farModel = library.FarDetail(nearModel);
+    ASSERT_NE(farModel, nearModel);
+    EXPECT_EQ(library.model(farModel).kind, ModelKind::Unit);
+    EXPECT_LT(library.model(farModel).mesh.vertices.size(), library.model(nearModel).mesh.vertices.size() / 2);
+    ASSERT_NE(frame.Find(nearModel), nullptr);
+    ASSERT_NE(frame.Find(farModel), nullptr);
+    EXPECT_EQ(frame.Find(nearModel)->instances.size(), 1u);
+    EXPECT_EQ(frame.Find(farModel)->instances.size(), 1u);
+    EXPECT_EQ(library.FarDetail(library.Find("elfs_hall_1")), library.Find("elfs_hall_1")) << "only bodies have far detail";
+    EXPECT_EQ(Count("elfs_hall_1"), 1u);
+}
+
 TEST_F(FrameBuilderTest, BattlefieldGivesGroundAndObstacles) {
     Battlefield bf = LoadBattlefield(DefaultBattlefieldPath());
     builder.SetBattlefield(&bf);
