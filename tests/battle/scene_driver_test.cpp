@@ -215,3 +215,60 @@ TEST(RewardedVideo, PremiumPlayersStartWithoutAds) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RecordingNetwork : Tarnwick::INetworkManager {
+    std::vector<Data_Base> sent;
+    bool inRoom = true;
+    int leaves = 0;
+    bool IsInRoom() const override { return inRoom; }
+    void LeaveRoom() override {
+        ++leaves;
+        inRoom = false;
+    }
+    void SendDataBase(const Data_Base& d) override { sent.push_back(d); }
+    float MatchTimeLeft() const override { return 900; }
+};
+
+TEST(SceneDriver, BaseStateGoesThroughTheNetworkSeam) {
+    DriverScene d;
+    RecordingNetwork net;
+    d.sm->networkManager = &net;
+    d.StartSolo();
+    EXPECT_EQ(net.leaves, 1);  // a solo start leaves any room
+    d.Computer()->thisBase->SetHealth(1234);
+    d.sm->SendDataBase();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_FLOAT_EQ(net.sent[0].health, 1234);
+    EXPECT_EQ(net.sent[0].currentLevelBase, 1);
+    d.user->userIdXsolla.clear();  // without an account nothing is sent
+    d.sm->SendDataBase();
+    EXPECT_EQ(net.sent.size(), 1u);
+
+    Data_Base peer;
+    peer.health = 777;
+    peer.numberRace = (d.Computer()->thisBase->numberUnitRace + 1) % 4;
+    peer.currentLevelBase = 2;
+    d.sm->GetDataBase(peer);
+    EXPECT_FLOAT_EQ(d.Player()->thisBase->health, 777);
+    EXPECT_EQ(d.Computer()->thisBase->numberUnitRace, peer.numberRace);
+    EXPECT_EQ(d.Computer()->realLvl(), 2);
+}
+
+TEST(SceneDriver, PhonesLoseTheSoftShadows) {
+    for (bool phone : {false, true}) {
+        DriverScene d;
+        auto* light = d.sm->gameObject().AddComponent<Tarnwick::Light>();
+        auto* soft = d.sm->gameObject().AddComponent<Tarnwick::SoftShadows>();
+        d.sm->directionalLight = light;
+        d.sm->directionalShadow = soft;
+        Oskan::Constants::mobilePlatform = phone;
+        d.sm->SetEnabled(true);
+        EXPECT_EQ(soft->enabled(), !phone);
+        EXPECT_EQ(light->shadows == Tarnwick::Light::Shadows::None, phone);
+        Oskan::Constants::mobilePlatform = false;
+    }
+}
+
+}  // namespace
