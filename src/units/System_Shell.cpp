@@ -38,6 +38,9 @@ void System_Shell::OnTriggerEnter(Platform::Collider& other) {
             shooter->Damage();
     if (System_Base_AttackPoint* turret = attackPoint.get())
         if (turret->targetTransform && turret->target == target) turret->Damage();
+    // Zone and body have served: the projectile stays put and only waits to be removed.
+    targetZone->SetEnabled(false);
+    if (auto* own = GetComponent<Platform::Collider>()) own->SetEnabled(false);
     if (hitDestroy)
         scene().Destroy(&gameObject(), 0.3f);
     else

@@ -1,6 +1,7 @@
 #include "units/System_TargetFinde.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/System_Base.h"
 #include "units/System_AI_Target.h"
@@ -29,19 +30,23 @@ int System_TargetFinde::Nearest(std::vector<Platform::Ref<System_Unit>>& list, V
     minDistance = 10000;
     count = static_cast<int>(list.size());
     int found = previous;
+    // Squared distances order the entries as the distances do.
+    float best = minDistance * minDistance;
     for (int i = 0; i < count; ++i) {
         System_Unit* e = list[static_cast<std::size_t>(i)].get();
         if (!e || e->health <= 0) {
             list.erase(list.begin() + i);
             endCheck = true;
+            if (best < 1e8f) minDistance = std::sqrt(best);
             return found;
         }
-        const float dist = Vec3::Distance(from, e->transform().position());
-        if (dist < minDistance) {
-            minDistance = dist;
+        const float d2 = (e->transform().position() - from).sqrMagnitude();
+        if (d2 < best) {
+            best = d2;
             found = i + 1;
         }
     }
+    if (best < 1e8f) minDistance = std::sqrt(best);
     return found;
 }
 
@@ -67,7 +72,8 @@ void System_TargetFinde::CheckEnemyTarget() {
         };
         return kind(a) < kind(b);
     };
-    std::stable_sort(enemyTarget.begin(), enemyTarget.end(), byAttackKind);
+    if (!std::is_sorted(enemyTarget.begin(), enemyTarget.end(), byAttackKind))
+        std::stable_sort(enemyTarget.begin(), enemyTarget.end(), byAttackKind);
     System_Unit* last = enemyTarget.back().get();
     if (!last) return;
     if (System_Base* base = owner->thisBase.get())

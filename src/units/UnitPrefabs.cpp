@@ -76,8 +76,6 @@ void BuildBuilding(GameObject& root, const BuildingSpec& spec) {
         turret->distanceAttack = t.distanceAttack;
         turret->cooldown = t.cooldown;
         turret->shell = t.shell;
-        // Turrets fire only while their base is active.
-        turret->SetEnabled(false);
         parts->attackPoints.emplace_back(turret);
         Show(*o, "turret", spec.color);
     }

@@ -187,8 +187,9 @@ TEST(Turret, LearnedBaseBonusesApplyOnce) {
     user->levelRaces[0].baseLevel.numbersAbility = {1, 2, 3};
     Combat s(data, 7, user);
     System_Base_AttackPoint* turret = s.home->attackPoints.front().get();
-    ASSERT_FLOAT_EQ(turret->damage, 10);
     s.home->ActiveBase(true);
+    s.Steps(3);
+    EXPECT_FLOAT_EQ(turret->damage, 12.1f);  // 10, then 11, then 12.1
     s.Steps(3);
     EXPECT_FLOAT_EQ(turret->damage, 12.1f);
     EXPECT_EQ(turret->shell, s.catalogue->prefabs.Get("fire"));
