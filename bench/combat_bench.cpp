@@ -63,7 +63,7 @@ std::vector<Vec3> Band(int side, int count, float density, std::mt19937& rng) {
 void CombatFrame(benchmark::State& state, float density) {
     CombatField& f = GetCombatField();
     const int n = static_cast<int>(state.range(0));
-    System::Skirmish s(*f.catalogue, f.mesh, f.bf, {0, 1}, 17);
+    System::Skirmish s(*f.catalogue, f.mesh, f.bf, {0, 1}, 17, n + 64);
     std::mt19937 rng(5);
     for (int side = 0; side < 2; ++side) {
         std::vector<Vec3> points = Band(side, n / 2, density, rng);

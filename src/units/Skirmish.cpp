@@ -13,12 +13,16 @@ namespace Tarnwick::System {
 using namespace Platform;
 
 Skirmish::Skirmish(Catalogue& catalogue, std::shared_ptr<const NavMesh> mesh, const Battlefield& field,
-                   std::array<int, 2> races, std::uint32_t seed, const UnitTemplateSettings& settings)
+                   std::array<int, 2> races, std::uint32_t seed, int crowdSlots, const UnitTemplateSettings& settings)
     : scene_(std::make_unique<Scene>("skirmish", seed)), unitTemplate_(MakeUnitTemplate(catalogue, settings)) {
     Scene& s = *scene_;
     // The crowd steps before the animators.
-    NavigationSystem::Install(s, std::move(mesh), field.crowd);
+    CrowdSettings crowd = field.crowd;
+    if (crowdSlots > 0) crowd.maxAgents = crowdSlots;
+    NavigationSystem::Install(s, std::move(mesh), crowd);
     ConfigureCombatLayers(s.physics);
+    // Trigger cells of about twice the finder radius keep zones in few cells.
+    s.physics.cellSize = 2.0f * settings.targetFindeRadius;
     sceneManager_ = s.CreateGameObject("SceneManager")->AddComponent<SceneManager>();
     sceneManager_->typeGame = TypeGame::soloGame;
 

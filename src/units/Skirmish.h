@@ -24,9 +24,12 @@ class System_Unit;
 
 class Skirmish {
 public:
-    // Races by side; the bases stay inactive (no income, turrets off) unless asked.
+    // Races by side; the bases stay inactive (no income). crowdSlots > 0 sizes the
+    // crowd for that many agents instead of the battlefield's setting (the crowd
+    // walks every slot in each update).
     Skirmish(Catalogue& catalogue, std::shared_ptr<const Platform::NavMesh> mesh, const Platform::Battlefield& field,
-             std::array<int, 2> races, std::uint32_t seed, const UnitTemplateSettings& settings = UnitTemplateSettings::Default());
+             std::array<int, 2> races, std::uint32_t seed, int crowdSlots = 0,
+             const UnitTemplateSettings& settings = UnitTemplateSettings::Default());
     ~Skirmish();
 
     Platform::Scene& scene() { return *scene_; }
