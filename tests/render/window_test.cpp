@@ -188,6 +188,11 @@ int Price(const std::string& race, int type) {
     return -1;
 }
 
+double StartGold() {
+    std::ifstream f(std::string(TARNWICK_DATA_DIR) + "/battle.json");
+    return nlohmann::json::parse(f)["sceneManager"]["startGold"].get<double>();
+}
+
 // The number after the first occurrence of prefix in the output; -1 if absent.
 double Gold(const std::string& output, const std::string& prefix) {
     auto at = output.find(prefix);
@@ -211,9 +216,9 @@ TEST_F(WindowProcess, KeyOneInTheQuickBattleOrdersTheFirstUnitType) {
         ProcessRun run;
         Image img = Shot(std::string("--quick-battle --race kingdoms --frames 75 ") + c.press, "battle", &run);
         EXPECT_NE(run.output.find("scene: quick battle"), std::string::npos) << run.output;
-        double start = 300, end = Gold(run.output, "\ngold: ");
+        double start = StartGold(), end = Gold(run.output, "\ngold: ");
         if (*c.press) start = Gold(run.output, "press 1 at frame 45: gold ");
-        EXPECT_EQ(start, 300) << run.output;
+        EXPECT_EQ(start, StartGold()) << run.output;
         EXPECT_EQ(start - end, c.expectedDrop) << run.output;
         ASSERT_GT(img.width, 0);
         EXPECT_GT(CountPixels(img, Ground), img.width * img.height / 10);

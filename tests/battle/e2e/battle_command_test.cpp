@@ -36,7 +36,7 @@ nlohmann::json Summary(const std::string& args) {
 
 // Battles on the current catalogue last longer than the online match clock,
 // so the runs get a longer limit than the default 900 s.
-constexpr const char* kLimit = " --max-seconds 4000";
+constexpr const char* kLimit = " --max-seconds 900";
 
 TEST(BattleCommand, GreedyPlayerWinsAndTheProfileCountsIt) {
     auto dir = std::filesystem::temp_directory_path() / ("tarnwick-battle-" + std::to_string(::getpid()));
