@@ -1,22 +1,31 @@
 #pragma once
 // The game manager: the one component that turns a signed-in account into a
-// ready player and where battles are started and profiles saved.
+// ready player, and where battles are started, profiles saved, the user
+// logged out, the demo account and the administrator wipe handled, and item
+// grants and text messages routed.
 //
-// This holds the part that the battle scene driver uses: the current profile
-// and the user list, the ad-reward flag and its derivation from the scene
-// driver's ad flag, the start-of-battle step (one supply spent, profile saved,
-// game menu), battle counting, the menu camera and the message request. The
-// store loading, sign-in, registration, search and log-out flows build on it.
+// Lifecycle (one frame loop, main thread only):
+//   Awake      the placeholder profile, hub subscriptions, the settings load
+//   Start      platform flags; the 1 s search tick starts a second later
+//   Update     waiting indicator, record validation, lookup or registration,
+//              readiness, ad reward, the version check once, quit on request
+// Timed steps: reload 0.3 s after a registration, logout completion and
+// quitting 1 s after a save, quitting 0.3 s after the sign-in screen.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "account/Constants.h"
+#include "account/DB_GameSettings.h"
 #include "account/DB_User.h"
+#include "account/GetterUserItem.h"
 #include "account/ProfileServices.h"
+#include "account/Scriptables_Text_Message.h"
 #include "account/Text_Message.h"
 #include "platform/Component.h"
+#include "platform/Cursor.h"
 #include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Ref.h"
@@ -30,50 +39,171 @@ public:
     virtual bool GetShowAds() const = 0;
 };
 
-class GameManager : public Platform::Component {
+// What the search needs of the scene driver: whether a battle is under way,
+// and the solo start (game type solo, start flag, SetData with its data).
+class IGameStarter {
+public:
+    virtual ~IGameStarter() = default;
+    // The game type is none and no battle has started.
+    virtual bool BattleIdle() const = 0;
+    virtual void StartSoloGame() = 0;
+};
+
+// What the game manager asks of the lobby; the relay client will implement it.
+class INetWorkManager {
+public:
+    virtual ~INetWorkManager() = default;
+    virtual std::int32_t CountOfPlayers() const = 0;
+    virtual bool InRoom() const = 0;
+    virtual void LeaveRoom() = 0;
+};
+
+// Without a relay the only user online is the local one, and there are no rooms.
+class LocalNetWorkManager final : public INetWorkManager {
+public:
+    std::int32_t CountOfPlayers() const override { return 1; }
+    bool InRoom() const override { return false; }
+    void LeaveRoom() override {}
+};
+
+// What an item identifier grants, one item at a time.
+class IUserItemCatalogue {
+public:
+    virtual ~IUserItemCatalogue() = default;
+    // Type none when the identifier is unknown.
+    virtual GetterUserItem GetUserItem(const std::string& id) const = 0;
+};
+
+class GameManager : public Platform::Component, public DB::IGameSettingsOwner {
 public:
     using ChangeRewardAds = Platform::Event<bool>;
+    using ChangeCurrentUser = Platform::Event<const std::shared_ptr<DB::DB_User>&>;
 
     GameManager();
+    ~GameManager() override;
 
+    // --- fields (editor values first set by the scene assembly) ---
+    bool closeGame = false;
     std::string versionGame;
-    std::string URL_DB;
+    Platform::Transform* canvasTransform = nullptr;
+    Platform::Ref<Platform::GameObject> waitingProgress;
+    std::string userXsollaId;
+    bool isCheckUser = false;
     bool isReadyUser = false;
+    DB::DB_GameSettings gameSettings;
     // The battle scene driver (an ISceneDriver); disabled until the user is ready.
     Platform::Ref<Platform::Component> sceneManager;
     Platform::Ref<Platform::GameObject> cameraMenu;
     std::vector<std::shared_ptr<DB::DB_User>> users;
+    std::vector<bool> usersReady;
+    ChangeCurrentUser OnChgangeCurrentUserEvent;
     std::shared_ptr<DB::DB_User> thisUser;
+    bool newUser = false;
+    bool isAuth = false;
+    std::string URL_DB;
+    std::string adminName;
+    // Never shown or logged.
+    std::string demoUserName, demoUserPassword;
     bool demoUser = false;
     bool rewardAds = false;
     ChangeRewardAds OnChangeRewardAds_Event;
+    bool checkVersionGame = false;
+    std::int32_t searchGameTimerStart = 30;
+    INetWorkManager* netWorkManager = nullptr;
+    bool isConnected = false;
     std::int32_t searchGameTimer = 0;
-    // The store; without one nothing is written.
+    bool searchGame = false;
+    const IUserItemCatalogue* items = nullptr;
+    Scriptables_Text_Message* textMessage = nullptr;
+    Text_Message curTextMessage;
+    Platform::Event<const Text_Message&> OnSetCurrentTM;
+    Platform::Event<const GetterUserItem&> OnGetterUserItem_Event;
+    bool selectAbility = false;
+    std::string abillytySelectIcon;
+    LanguageTexts abillytySelectNames;
+    LanguageTexts abillytySelectDescriptions;
+
+    // --- services and seams of the assembly ---
+    // The store; without one nothing is loaded or written, and a profile
+    // given directly by the assembly counts as ready.
     DB::IProfileServices* services = nullptr;
-    // Raised with the message the game wants shown; the text library answers it.
+    IGameStarter* gameStarter = nullptr;
+    Platform::Cursor* cursor = nullptr;
+    // Ends the application; unset does nothing.
+    std::function<void()> quitApplication;
+    // The input actions follow this component's enabled state.
+    std::function<void(bool)> inputActionsEnabled;
+    // Raised with the message the game wants shown, before the text library answers.
     Platform::Event<TypeTextMessage> OnFindeTextMessage_Event;
-    TypeTextMessage curTextMessage = TypeTextMessage::none;
+    // The current profile's quest slots, whenever it sets them up.
+    Platform::Event<const std::vector<DB::DB_User_Question>&> OnSubQuestionUser_Event;
 
-    bool GetIsReadyUser() const { return isReadyUser; }
-    bool GetRewardAds() const { return rewardAds; }
-    bool GetDemoUser() const { return demoUser; }
-
+    // --- operations ---
+    void SetCurrentUser(std::shared_ptr<DB::DB_User> newUser);
+    void OnSetupUser(const std::shared_ptr<DB::DB_User>& curUser);
+    void OnCheckThisUser();
+    void RegistrationUser(std::shared_ptr<DB::DB_User> newUser, const std::string& newID,
+                          const std::string& userIdXsolla) override;
+    void ReInstallationDB();
+    void StartSearchGame();
+    void OnStartGame();
+    void SaveUser(bool logout);
+    void EndLogout();
+    void AddBattleCount(bool victory, bool addSupply);
+    void SetupSelectRace(std::int32_t numberRace);
+    void ChangeLanguage(std::int32_t newLanguage);
+    void VisibleCursor(bool isVisible);
+    void OnAuthDataDemoUser(const std::string& name, const std::string& password);
+    void OnWipe();
+    bool UserAdmin() const;
     // Stores and raises only when the value differs.
     void OnChangeRewardAds(bool value);
-    // Start of a battle: one supply spent, the profile saved, the game menu.
-    void OnStartGame();
-    // Writes the current profile (demo profiles are wiped first).
-    void SaveUser(bool logout);
-    void AddBattleCount(bool victory, bool addSupply);
-    void ChangeMenu(Oskan::MenuState menu) { Oskan::Constants::SetMenuState(menu, true); }
+    void UsedUserItem(const std::string& id, std::int32_t count);
     void OnFindeTextMessage(TypeTextMessage typeMessage);
+    void SetTextMessage(const Text_Message& message);
+    void SubQuestionUser(const std::vector<DB::DB_User_Question>& questions);
+    void ChangeMenu(Oskan::MenuState menu) { Oskan::Constants::SetMenuState(menu, true); }
+    // The displayed version: everything before the last "-".
+    std::string GetVersionGame() const;
+
+    // --- the settings record's owner ---
+    void AddUserReady(bool ready) override { usersReady.push_back(ready); }
+    void AddUser(std::shared_ptr<DB::DB_User> user) override { users.push_back(std::move(user)); }
+    void SetNewUser(bool value) override { newUser = value; }
+
+    // --- getters ---
+    bool GetIsReadyUser() const { return isReadyUser; }
+    const std::shared_ptr<DB::DB_User>& GetThisUser() const { return thisUser; }
+    bool GetDemoUser() const { return demoUser; }
+    bool GetRewardAds() const { return rewardAds; }
+    std::int32_t GetSearchGameTimer() const { return searchGameTimer; }
+    const Text_Message& GetCurTextMessage() const { return curTextMessage; }
+    // From NewUser until the reload begins.
+    bool RegistrationPending() const { return registrationPending_; }
 
     // Sends a progress message to the debug channel and the log, when debugging.
     static void Debug(const std::string& message);
 
 protected:
-    // The ad-reward flag follows the scene driver's ad flag once the user is ready.
+    void Awake() override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
+    void OnDestroy() override;
+
+private:
+    void ValidateUsers();
+    void UpdateRewardAds();
+    void SearchTick();
+    void Quit();
+    void ShowWaiting(bool show);
+
+    bool registrationPending_ = false;
+    Platform::Subscriptions subscriptions_;
+    Platform::Subscription questSubscription_;
+    // The one profile that takes item grants.
+    std::weak_ptr<DB::DB_User> itemListener_;
 };
 
 }  // namespace Tarnwick

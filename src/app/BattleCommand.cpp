@@ -1,6 +1,7 @@
 // tarnwick battle: one solo battle against the computer, headless. The local
 // player is a named policy that presses the HUD's own controls.
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "app/BattleRun.h"
 #include "app/Commands.h"
 #include "app/Flags.h"
+#include "app/SignedInBattle.h"
+#include "platform/DataError.h"
+#include "platform/account/AccountStoreClient.h"
 
 namespace Tarnwick::App {
 
@@ -20,6 +24,8 @@ namespace {
 const char* kHelp =
     "usage: tarnwick battle [--seed N] [--race NAME] [--profile FILE.json] [--save FILE] [--policy NAME]\n"
     "                       [--max-seconds S] [--log FILE.jsonl] [--json]\n"
+    "       tarnwick battle --store URL --login L [--password P] [--seed N] [--race NAME] [--policy NAME]\n"
+    "                       [--max-seconds S] [--json]\n"
     "  --seed N          random seed (default 1)\n"
     "  --race NAME       the player's race: elfs, kingdoms, goblins, undeads (default: the profile's)\n"
     "  --profile FILE    the player's profile in the store's JSON form (default: a new registration)\n"
@@ -27,7 +33,11 @@ const char* kHelp =
     "  --policy NAME     how the player plays: greedy, idle, surrender (default greedy)\n"
     "  --max-seconds S   stop after S simulated seconds (default 900)\n"
     "  --log FILE        write one JSON line per battle event to FILE\n"
-    "  --json            print the summary as one JSON object\n";
+    "  --json            print the summary as one JSON object\n"
+    "  --store URL       play signed in at this store: sign in, play, save, log out\n"
+    "  --login L         the account to sign in with (with --store)\n"
+    "  --password P      its password; without the flag it is read from TARNWICK_PASSWORD\n"
+    "Other settings (client version, ...) come from data/settings.json or TARNWICK_SETTINGS.\n";
 
 std::string Fixed(double v, int digits) {
     char buf[64];
@@ -64,8 +74,12 @@ int Battle(const Args& args) {
     BattleOptions options;
     std::string profilePath, savePath, logPath;
     bool asJson = false;
+    SignedInBattleOptions signedIn;
+    bool useStore = false;
     try {
-        Flags flags(args, {"--seed", "--race", "--profile", "--save", "--policy", "--max-seconds", "--log"},
+        Flags flags(args,
+                    {"--seed", "--race", "--profile", "--save", "--policy", "--max-seconds", "--log", "--store",
+                     "--login", "--password"},
                     {"--json", "--help"});
         if (flags.Has("--help")) {
             std::fputs(kHelp, stdout);
@@ -87,10 +101,34 @@ int Battle(const Args& args) {
         if (flags.Has("--save") && savePath.empty()) throw UsageError("--save needs a file name");
         if (flags.Has("--log") && logPath.empty()) throw UsageError("--log needs a file name");
         asJson = flags.Has("--json");
+        useStore = flags.Has("--store") || flags.Has("--login") || flags.Has("--password");
+        if (useStore) {
+            if (flags.Has("--profile") || flags.Has("--save") || flags.Has("--log"))
+                throw UsageError("--profile, --save and --log are for battles without a store");
+            signedIn.settings = ClientSettings::Load();
+            signedIn.settings.storeUrl = ClientSettings::NormalisedUrl(flags.String("--store", ""));
+            signedIn.login = flags.String("--login", "");
+            if (flags.Has("--password")) signedIn.password = flags.String("--password", "");
+            else if (const char* env = std::getenv("TARNWICK_PASSWORD")) signedIn.password = env;
+            if (signedIn.settings.storeUrl.empty()) throw UsageError("--store is required with --login");
+            if (!Platform::AccountStoreClient(signedIn.settings.storeUrl).valid())
+                throw UsageError("--store needs an http:// or https:// URL");
+            if (signedIn.login.empty()) throw UsageError("--login is required with --store");
+            if (signedIn.password.empty()) throw UsageError("a password is required (--password or TARNWICK_PASSWORD)");
+            signedIn.policy = options.policy;
+            signedIn.seed = options.seed;
+            signedIn.race = options.race;
+            signedIn.maxSeconds = options.maxSeconds;
+            signedIn.json = asJson;
+        }
+    } catch (const Platform::DataError& e) {
+        std::fprintf(stderr, "tarnwick battle: %s\n", e.what());
+        return kExitFailure;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tarnwick battle: %s\n%s", e.what(), kHelp);
         return kExitUsage;
     }
+    if (useStore) return SignedInBattle(signedIn);
 
     if (!profilePath.empty()) {
         std::ifstream in(profilePath, std::ios::binary);

@@ -147,7 +147,12 @@ void BattleScene::BuildObjects() {
     activatorObject->AddComponent<Activator>();
 
     GameObject* gm = sc.CreateGameObject("GameManager");
+    if (options_.configureGameManager) gm->SetActive(false);  // fields first, then it wakes
     gameManager_ = gm->AddComponent<GameManager>();
+    if (options_.configureGameManager) {
+        options_.configureGameManager(*gameManager_);
+        gm->SetActive(true);
+    }
     GameObject* menuCamera = sc.CreateGameObject("CameraMenu");
     menuCamera->AddComponent<Camera>();
     menuCamera->transform().SetPositionAndRotation(s.menuCamera.position, Euler(s.menuCamera.euler));

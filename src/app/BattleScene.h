@@ -6,6 +6,7 @@
 // game menu (so it appears as "GameMenu(Clone)").
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ public:
         CrowdClock* crowdClock = nullptr;
         int capFactor = 1;
         Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
+        // Sets the game manager's fields before it wakes (store, settings); unset keeps it as built.
+        std::function<void(GameManager&)> configureGameManager;
     };
 
     BattleScene(const BattleAssets& assets, Options options);

@@ -8,6 +8,7 @@
 #include "app/AccountCommand.h"
 #include "app/Commands.h"
 #include "app/WindowCommand.h"
+#include "app/WipeCommand.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const std::map<std::string, Command>& CommandTable() {
         {"window", {Tarnwick::App::WindowCommand, "the game window: quick battle or showcase, screenshots, benchmark"}},
         {"--quick-battle", {Tarnwick::App::WindowQuickBattle, "a solo battle in the window (same as window --quick-battle)"}},
         {"--screenshot", {Tarnwick::App::WindowScreenshot, "render frames in the window and write a PNG"}},
+        {"wipe", {Tarnwick::App::WipeCommand, "the administrator wipes one profile or all of them at a store"}},
         {"demo-economy", {Tarnwick::App::DemoEconomy, "two computer bases trade, build and upgrade for a simulated minute"}},
     };
     return table;

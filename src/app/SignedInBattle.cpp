@@ -1,0 +1,174 @@
+// A solo battle as a signed-in player: the account service signs in, the game
+// manager finds or registers the profile and makes it ready, play starts a
+// solo battle (one user online), a policy plays it through the HUD, and the
+// account service's log-out saves the profile.
+#include "app/SignedInBattle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "account/Constants.h"
+#include "app/BattleRun.h"
+#include "app/BattleScene.h"
+#include "app/Commands.h"
+#include "app/SignedInSession.h"
+#include "battle/BattleTypes.h"
+#include "battle/System_Base.h"
+#include "input/Input_Transmitting.h"
+
+namespace Tarnwick::App {
+
+namespace {
+
+using System::System_Base;
+
+constexpr float kFrame = 0.02f;
+
+// The scene driver as the game manager's search sees it.
+class SceneDriverStarter final : public IGameStarter {
+public:
+    explicit SceneDriverStarter(BattleScene& battle) : battle_(battle) {}
+    bool BattleIdle() const override {
+        return battle_.sceneManager().typeGame == TypeGame::none && !battle_.sceneManager().startGame;
+    }
+    void StartSoloGame() override { battle_.StartSoloBattle(); }
+
+private:
+    BattleScene& battle_;
+};
+
+// The local player, pressing the HUD's controls.
+class Player {
+public:
+    explicit Player(std::string policy) : policy_(std::move(policy)) {}
+    bool surrendered = false;
+
+    void Act(UI::UI_Manager& hud, System_Base& base, double now) {
+        if (policy_ == "surrender") {
+            if (!surrendered && now >= 30.0 && hud.surrenderButton && hud.surrenderButton->Click()) surrendered = true;
+            return;
+        }
+        if (policy_ != "greedy") return;
+        // Upgrade whenever it can pay, otherwise buy the race's unit types in turn.
+        const Scriptables_Unit_Type* record = base.BaseRecord();
+        if (record && base.timerQueuePurchaseBase == 0 && base.lvlBase() < 3 && base.realLvl() == base.lvlBase() &&
+            base.gold() >= static_cast<float>(record->priceGold * base.lvlBase())) {
+            if (UI::UI_Button* up = hud.buttonBuilding.get(); up && up->button) up->button->Click();
+            return;
+        }
+        const int room = base.unitGroupCountMax() - static_cast<int>(base.unitGroup.size()) -
+                         static_cast<int>(base.queuePurchasesList.size());
+        if (room <= 0 || !base.queuePurchasesList.empty()) return;
+        if (!base.UnitTypeRecord(next_)) {
+            next_ = 0;
+            return;
+        }
+        const float before = base.gold();
+        Input::Input_Transmitting::ChangeNumberKey(next_);
+        if (base.gold() < before) next_ = (next_ + 1) % kUnitTypesPerRace;
+    }
+
+private:
+    std::string policy_;
+    int next_ = 0;
+};
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "tarnwick battle: %s\n", what.c_str());
+    return kExitFailure;
+}
+
+}  // namespace
+
+int SignedInBattle(const SignedInBattleOptions& options) {
+    std::unique_ptr<BattleAssets> assets;
+    try {
+        assets = BattleAssets::Load();
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+
+    // The session outlives the scene: the hooks and the queue must.
+    SignedInSession session(options.settings);
+    BattleScene::Options sceneOptions;
+    sceneOptions.seed = options.seed;
+    sceneOptions.configureGameManager = [&session](GameManager& gm) { session.Configure(gm); };
+    BattleScene battle(*assets, sceneOptions);
+    GameManager& gm = battle.gameManager();
+    SceneManager& sm = battle.sceneManager();
+    SceneDriverStarter starter(battle);
+    gm.gameStarter = &starter;
+    session.Attach(battle.scene(), gm);
+    Platform::Subscription confirm = gm.OnFindeTextMessage_Event.Subscribe([&battle](TypeTextMessage m) {
+        if (m == TypeTextMessage::surrender)
+            if (UI::UI_Manager* hud = battle.hud()) hud->ConfirmSurrender();
+    });
+
+    std::string error;
+    if (!session.SignIn(options.login, options.password, error)) {
+        if (session.service()->signedIn()) session.LogOut();
+        return Fail(error);
+    }
+    std::shared_ptr<DB::DB_User> profile = gm.thisUser;
+    if (options.race >= 0) gm.SetupSelectRace(options.race);
+    if (profile->GetSupply() <= 0) {
+        session.LogOut();
+        return Fail("no supply left for a battle");
+    }
+
+    // Play: with one user online this starts a solo battle at once.
+    gm.StartSearchGame();
+    Player player(options.policy);
+    Platform::Scene& scene = battle.scene();
+    bool running = false, ended = false;
+    const long long maxFrames = static_cast<long long>(std::ceil(options.maxSeconds / kFrame));
+    const double startTime = scene.time.fixedTime;
+    for (long long frame = 0; frame < maxFrames; ++frame) {
+        UI::UI_Manager* hud = battle.hud();
+        if (running && hud && hud->playerBase) player.Act(*hud, *hud->playerBase, scene.time.fixedTime - startTime);
+        scene.Step(kFrame);
+        if (!running && sm.startGame && sm.baseCount() == 2) running = true;
+        if (running && !sm.startGame) {
+            ended = true;
+            break;
+        }
+    }
+    UI::UI_Manager* hud = battle.hud();
+    const bool victory = ended && hud && hud->victory && hud->victory->activeSelf();
+    const double seconds = scene.time.fixedTime - startTime;
+
+    nlohmann::ordered_json s;
+    s["account"] = profile->userIdXsolla;
+    s["userIndex"] = profile->userIndex;
+    s["policy"] = options.policy;
+    s["winner"] = ended ? nlohmann::ordered_json(victory ? "player" : "computer") : nlohmann::ordered_json();
+    s["endReason"] = !ended ? "max-seconds" : victory ? "victory" : player.surrendered ? "surrender" : "defeat";
+    s["simulatedSeconds"] = std::round(seconds * 100.0) / 100.0;
+    s["profile"] = {{"battleCount", profile->battleCount},
+                    {"battleCountWin", profile->battleCountWin},
+                    {"battleCountDef", profile->battleCountDef},
+                    {"supply", profile->GetSupply()}};
+
+    // The account service's log-out saves the profile, then revokes the token.
+    const int refusedBefore = session.store().writesRefused;
+    if (!session.LogOut()) return Fail("the store did not confirm the save");
+    if (session.store().writesRefused > refusedBefore) return Fail("the store refused the save");
+    s["saved"] = true;
+
+    if (options.json) {
+        std::printf("%s\n", s.dump().c_str());
+    } else {
+        std::printf("signed in: profile %s\n", profile->userIndex.c_str());
+        std::printf("result: %s (%s) after %.2f simulated seconds\n",
+                    s["winner"].is_null() ? "no winner" : (s["winner"].get<std::string>() + " wins").c_str(),
+                    s["endReason"].get<std::string>().c_str(), seconds);
+        std::printf("saved: %d battles, %d wins, %d defeats, supply %d; logged out\n", profile->battleCount,
+                    profile->battleCountWin, profile->battleCountDef, profile->GetSupply());
+    }
+    return kExitOk;
+}
+
+}  // namespace Tarnwick::App
