@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Scene.h"
 
@@ -110,31 +111,21 @@ bool BoxBox(const Obb& a, const Obb& b) {
     return true;
 }
 
-bool CapsuleBox(const CapsuleCollider& c, const Obb& box) {
-    Vec3 a, b;
-    float r;
-    c.WorldSegment(a, b, r);
+bool CapsuleBox(Vec3 a, Vec3 b, float r, const Obb& box) {
     // Closest segment point found by sampling then refining toward the box.
     float best = PointBoxDist2(a, box);
     constexpr int kSamples = 8;
     for (int i = 1; i <= kSamples; ++i) best = std::min(best, PointBoxDist2(a + (b - a) * (float(i) / kSamples), box));
     return best <= r * r;
 }
+
+Obb BoxOf(const WorldShape& w) { return {w.a, w.rotation, w.b}; }
 }  // namespace
 
 Vec3 SphereCollider::worldCenter() const { return transform().TransformPoint(center); }
 float SphereCollider::worldRadius() const { return radius * MaxAbs(transform().lossyScale()); }
-Bounds SphereCollider::bounds() const { return AroundSphere(worldCenter(), worldRadius()); }
-
-Bounds BoxCollider::bounds() const {
-    Obb o = WorldBox(*this);
-    Vec3 ext;
-    Vec3 axes[3] = {o.rotation * Vec3::right(), o.rotation * Vec3::up(), o.rotation * Vec3::forward()};
-    float h[3] = {o.half.x, o.half.y, o.half.z};
-    for (int i = 0; i < 3; ++i)
-        ext += Vec3{std::fabs(axes[i].x), std::fabs(axes[i].y), std::fabs(axes[i].z)} * h[i];
-    return {o.center - ext, o.center + ext};
-}
+Bounds SphereCollider::bounds() const { return worldShape().bounds(); }
+Bounds BoxCollider::bounds() const { return worldShape().bounds(); }
 
 void CapsuleCollider::WorldSegment(Vec3& a, Vec3& b, float& r) const {
     Vec3 s = transform().lossyScale();
@@ -151,44 +142,69 @@ void CapsuleCollider::WorldSegment(Vec3& a, Vec3& b, float& r) const {
     b = c + w * halfInner;
 }
 
-Bounds CapsuleCollider::bounds() const {
-    Vec3 a, b;
-    float r;
-    WorldSegment(a, b, r);
-    return {Vec3::Min(a, b) - Vec3{r, r, r}, Vec3::Max(a, b) + Vec3{r, r, r}};
+Bounds CapsuleCollider::bounds() const { return worldShape().bounds(); }
+
+WorldShape Collider::worldShape() const {
+    WorldShape w;
+    w.shape = shape_;
+    switch (shape_) {
+        case Shape::Sphere: {
+            auto& s = static_cast<const SphereCollider&>(*this);
+            w.a = s.worldCenter();
+            w.radius = s.worldRadius();
+            break;
+        }
+        case Shape::Box: {
+            Obb o = WorldBox(static_cast<const BoxCollider&>(*this));
+            w.a = o.center;
+            w.rotation = o.rotation;
+            w.b = o.half;
+            break;
+        }
+        case Shape::Capsule: static_cast<const CapsuleCollider&>(*this).WorldSegment(w.a, w.b, w.radius); break;
+    }
+    return w;
+}
+
+Bounds WorldShape::bounds() const {
+    switch (shape) {
+        case Collider::Shape::Sphere: return AroundSphere(a, radius);
+        case Collider::Shape::Box: {
+            Vec3 ext;
+            Vec3 axes[3] = {rotation * Vec3::right(), rotation * Vec3::up(), rotation * Vec3::forward()};
+            float h[3] = {b.x, b.y, b.z};
+            for (int i = 0; i < 3; ++i)
+                ext += Vec3{std::fabs(axes[i].x), std::fabs(axes[i].y), std::fabs(axes[i].z)} * h[i];
+            return {a - ext, a + ext};
+        }
+        case Collider::Shape::Capsule: break;
+    }
+    return {Vec3::Min(a, b) - Vec3{radius, radius, radius}, Vec3::Max(a, b) + Vec3{radius, radius, radius}};
 }
 
 bool Overlaps(const Collider& a, const Collider& b) { return a.bounds().Intersects(b.bounds()) && a.ShapesOverlap(b); }
 
-bool Collider::ShapesOverlap(const Collider& other) const {
+bool Collider::ShapesOverlap(const Collider& other) const { return ShapesMeet(worldShape(), other.worldShape()); }
+
+bool ShapesMeet(const WorldShape& x, const WorldShape& y) {
     using S = Collider::Shape;
-    const Collider& a = shape() <= other.shape() ? *this : other;
-    const Collider& b = shape() <= other.shape() ? other : *this;
-    if (a.shape() == S::Sphere) {
-        auto& sa = static_cast<const SphereCollider&>(a);
-        Vec3 ca = sa.worldCenter();
-        float ra = sa.worldRadius();
-        if (b.shape() == S::Sphere) {
-            auto& sb = static_cast<const SphereCollider&>(b);
-            float r = ra + sb.worldRadius();
-            return (ca - sb.worldCenter()).sqrMagnitude() <= r * r;
+    const WorldShape& a = x.shape <= y.shape ? x : y;
+    const WorldShape& b = x.shape <= y.shape ? y : x;
+    if (a.shape == S::Sphere) {
+        Vec3 ca = a.a;
+        float ra = a.radius;
+        if (b.shape == S::Sphere) {
+            float r = ra + b.radius;
+            return (ca - b.a).sqrMagnitude() <= r * r;
         }
-        if (b.shape() == S::Box) return PointBoxDist2(ca, WorldBox(static_cast<const BoxCollider&>(b))) <= ra * ra;
-        Vec3 p, q;
-        float rb;
-        static_cast<const CapsuleCollider&>(b).WorldSegment(p, q, rb);
-        return (ClosestOnSegment(ca, p, q) - ca).sqrMagnitude() <= (ra + rb) * (ra + rb);
+        if (b.shape == S::Box) return PointBoxDist2(ca, BoxOf(b)) <= ra * ra;
+        return (ClosestOnSegment(ca, b.a, b.b) - ca).sqrMagnitude() <= (ra + b.radius) * (ra + b.radius);
     }
-    if (a.shape() == S::Box) {
-        Obb box = WorldBox(static_cast<const BoxCollider&>(a));
-        if (b.shape() == S::Box) return BoxBox(box, WorldBox(static_cast<const BoxCollider&>(b)));
-        return CapsuleBox(static_cast<const CapsuleCollider&>(b), box);
+    if (a.shape == S::Box) {
+        if (b.shape == S::Box) return BoxBox(BoxOf(a), BoxOf(b));
+        return CapsuleBox(b.a, b.b, b.radius, BoxOf(a));
     }
-    Vec3 p1, q1, p2, q2;
-    float r1, r2;
-    static_cast<const CapsuleCollider&>(a).WorldSegment(p1, q1, r1);
-    static_cast<const CapsuleCollider&>(b).WorldSegment(p2, q2, r2);
-    return SegmentSegmentDist2(p1, q1, p2, q2) <= (r1 + r2) * (r1 + r2);
+    return SegmentSegmentDist2(a.a, a.b, b.a, b.b) <= (a.radius + b.radius) * (a.radius + b.radius);
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
@@ -263,111 +279,195 @@ void PhysicsWorld::Integrate(float dt) {
 }
 
 bool PhysicsWorld::Interacts(const Entry& a, const Entry& b) const {
-    if (!a.collider->isTrigger && !b.collider->isTrigger) return false;
+    if (!a.trigger && !b.trigger) return false;
     if (!LayersCollide(a.layer, b.layer)) return false;
     // Triggers need a body on one side; parts of one body never meet.
     return (a.body || b.body) && a.body != b.body;
 }
 
-void PhysicsWorld::FindOverlaps(std::vector<std::uint64_t>& pairs) {
-    entries_.clear();
-    for (Collider* c : colliders_)
-        if (c && c->isActiveAndEnabled()) entries_.push_back({c, c->bounds(), c->attachedRigidbody(), c->gameObject().layer});
-    // colliders_ stays in id order (ids grow, removal keeps order), so the
-    // search and the dispatch are deterministic.
+void PhysicsWorld::Consider(std::uint32_t i, std::uint32_t j) {
+    std::uint32_t lo = std::min(i, j), hi = std::max(i, j);
+    const Entry& a = entries_[lo];
+    const Entry& b = entries_[hi];
+    // The lower entry goes first so that every broadphase rounds the shape test alike.
+    if (a.bounds.Intersects(b.bounds) && Interacts(a, b) && ShapesMeet(a.shape, b.shape)) pairs_.push_back({lo, hi});
+}
 
-    auto key = [](const Collider* a, const Collider* b) {
-        std::uint64_t lo = std::min(a->id_, b->id_), hi = std::max(a->id_, b->id_);
-        return (lo << 32) | hi;
-    };
-    auto test = [&](const Entry& x, const Entry& y) {
-        if (x.bounds.Intersects(y.bounds) && Interacts(x, y) && x.collider->ShapesOverlap(*y.collider))
-            pairs.push_back(key(x.collider, y.collider));
-    };
+namespace {
+constexpr float kCellLimit = 1073741824.0f;  // 2^30 cells either way; farther bounds share the edge cells
+
+std::int32_t CellOf(float v, float inv) {
+    float c = std::floor(v * inv);
+    if (!(c >= -kCellLimit)) c = -kCellLimit;  // NaN as well
+    if (c > kCellLimit) c = kCellLimit;
+    return static_cast<std::int32_t>(c);
+}
+}  // namespace
+
+std::size_t PhysicsWorld::CellGrid::SlotOf(std::int32_t x, std::int32_t z) const {
+    if (dense) return static_cast<std::size_t>((std::int64_t{x} - minX) * depth + (std::int64_t{z} - minZ));
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(z);
+    return shift >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+void PhysicsWorld::CellGrid::Build() {
+    minX = minZ = std::numeric_limits<std::int32_t>::max();
+    maxX = maxZ = std::numeric_limits<std::int32_t>::min();
+    for (const CellItem& c : items) {
+        minX = std::min(minX, c.cx);
+        maxX = std::max(maxX, c.cx);
+        minZ = std::min(minZ, c.cz);
+        maxZ = std::max(maxZ, c.cz);
+    }
+    std::size_t slots = 1;
+    if (items.empty()) {
+        maxX = maxZ = -1;
+        minX = minZ = 0;
+        dense = true;
+        depth = 1;
+    } else {
+        const std::int64_t area = (std::int64_t{maxX} - minX + 1) * (std::int64_t{maxZ} - minZ + 1);
+        dense = area <= static_cast<std::int64_t>(items.size()) * 4 + 1024;
+        if (dense) {
+            depth = std::int64_t{maxZ} - minZ + 1;
+            slots = static_cast<std::size_t>(area);
+        } else {
+            shift = 64;
+            while (slots < items.size() * 2) {
+                slots <<= 1;
+                --shift;
+            }
+        }
+    }
+    // Counting sort of the items into slots: linear in the item count.
+    slotStart.assign(slots + 1, 0);
+    for (const CellItem& c : items) ++slotStart[SlotOf(c.cx, c.cz) + 1];
+    for (std::size_t b = 0; b < slots; ++b) slotStart[b + 1] += slotStart[b];
+    sorted.resize(items.size());
+    fill.assign(slotStart.begin(), slotStart.end() - 1);
+    for (const CellItem& c : items) sorted[fill[SlotOf(c.cx, c.cz)]++] = c;
+}
+
+void PhysicsWorld::Query(const Entry& t, std::uint32_t ti, const CellGrid& grid, bool triggersAbove) {
+    const std::int32_t* r = &cellRange_[std::size_t{ti} * 4];
+    const std::uint32_t layers = matrix_[static_cast<std::size_t>(t.layer)];
+    // Cells outside the grid's rectangle hold nothing.
+    const std::int32_t x0 = std::max(r[0], grid.minX), x1 = std::min(r[1], grid.maxX);
+    const std::int32_t z0 = std::max(r[2], grid.minZ), z1 = std::min(r[3], grid.maxZ);
+    for (std::int32_t x = x0; x <= x1; ++x)
+        for (std::int32_t z = z0; z <= z1; ++z) {
+            const std::size_t slot = grid.SlotOf(x, z);
+            for (std::uint32_t k = grid.slotStart[slot], end = grid.slotStart[slot + 1]; k < end; ++k) {
+                const CellItem& item = grid.sorted[k];
+                if (item.cx != x || item.cz != z || !(item.layerBit & layers)) continue;
+                if (triggersAbove && item.entry <= ti) continue;  // that trigger finds this one
+                // A pair is tested only in the cell holding the lower corner of
+                // the intersection of its bounds, so it is tested once.
+                if ((x != r[0] && item.x0 != x) || (z != r[2] && item.z0 != z)) continue;
+                if (!t.bounds.Intersects(item.bounds)) continue;
+                std::uint32_t lo = std::min(ti, item.entry), hi = std::max(ti, item.entry);
+                const Entry& a = entries_[lo];
+                const Entry& e = entries_[hi];
+                if (Interacts(a, e) && ShapesMeet(a.shape, e.shape)) pairs_.push_back({lo, hi});
+            }
+        }
+}
+
+void PhysicsWorld::FindOverlaps() {
+    entries_.clear();
+    pairs_.clear();
+    for (Collider* c : colliders_)
+        if (c && c->isActiveAndEnabled()) {
+            WorldShape w = c->worldShape();
+            entries_.push_back({c, c->id_, c->attachedRigidbody(), w.bounds(), w, c->gameObject().layer, c->isTrigger});
+        }
+    // colliders_ stays in id order (ids grow, removal keeps order), so entry
+    // order is pair-key order.
+    const auto n = static_cast<std::uint32_t>(entries_.size());
 
     if (broadphase == Broadphase::AllPairs) {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            for (std::size_t j = i + 1; j < entries_.size(); ++j) test(entries_[i], entries_[j]);
+        for (std::uint32_t i = 0; i < n; ++i)
+            for (std::uint32_t j = i + 1; j < n; ++j) Consider(i, j);
         return;
     }
 
-    // Uniform grid over x and z. A pair is tested only in the cell holding the
-    // lower corner of the intersection of its bounds, so it is tested once.
+    // Uniform grid over x and z. Only triggers look for partners: they query a
+    // grid of the other colliders and one of the triggers, skipping layers
+    // they do not meet, so pairs that can never trigger are not enumerated.
     const float inv = 1.0f / cellSize;
-    auto cellOf = [inv](float v) { return static_cast<std::int64_t>(std::floor(v * inv)); };
-    auto pack = [](std::int64_t cx, std::int64_t cz) {
-        return (static_cast<std::uint64_t>(cx + (1 << 30)) << 32) | static_cast<std::uint64_t>(cz + (1 << 30));
-    };
     constexpr std::int64_t kMaxCells = 64;
-    cells_.clear();
-    std::vector<std::uint32_t> oversized;
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        const Bounds& b = entries_[i].bounds;
-        std::int64_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x), z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
-            oversized.push_back(i);
+    solids_.Clear();
+    triggers_.Clear();
+    oversizedSolids_.clear();
+    oversizedTriggers_.clear();
+    triggerList_.clear();
+    cellRange_.resize(std::size_t{n} * 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Entry& e = entries_[i];
+        std::int32_t* r = &cellRange_[std::size_t{i} * 4];
+        r[0] = CellOf(e.bounds.min.x, inv);
+        r[1] = CellOf(e.bounds.max.x, inv);
+        r[2] = CellOf(e.bounds.min.z, inv);
+        r[3] = CellOf(e.bounds.max.z, inv);
+        if ((std::int64_t{r[1]} - r[0] + 1) * (std::int64_t{r[3]} - r[2] + 1) > kMaxCells) {
+            (e.trigger ? oversizedTriggers_ : oversizedSolids_).push_back(i);
             continue;
         }
-        for (std::int64_t x = x0; x <= x1; ++x)
-            for (std::int64_t z = z0; z <= z1; ++z) cells_.emplace_back(pack(x, z), i);
+        CellGrid& grid = e.trigger ? triggers_ : solids_;
+        if (e.trigger) triggerList_.push_back(i);
+        const std::uint32_t bit = 1u << e.layer;
+        grid.layers |= bit;
+        for (std::int32_t x = r[0]; x <= r[1]; ++x)
+            for (std::int32_t z = r[2]; z <= r[3]; ++z) grid.items.push_back({e.bounds, x, z, r[0], r[2], i, bit});
     }
-    // Counting sort of the cell items into hash buckets: linear in the item count.
-    std::size_t buckets = 1;
-    while (buckets < cells_.size() * 2) buckets <<= 1;
-    auto bucketOf = [buckets](std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (buckets - 1);
-    };
-    bucketStart_.assign(buckets + 1, 0);
-    for (auto& c : cells_) ++bucketStart_[bucketOf(c.first) + 1];
-    for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    sortedCells_.resize(cells_.size());
-    {
-        std::vector<std::uint32_t> fill(bucketStart_.begin(), bucketStart_.end() - 1);
-        for (auto& c : cells_) sortedCells_[fill[bucketOf(c.first)]++] = c;
+    solids_.Build();
+    triggers_.Build();
+
+    for (std::uint32_t t : triggerList_) {
+        const Entry& e = entries_[t];
+        const std::uint32_t layers = matrix_[static_cast<std::size_t>(e.layer)];
+        if (layers & solids_.layers) Query(e, t, solids_, false);
+        if (layers & triggers_.layers) Query(e, t, triggers_, true);
+        for (std::uint32_t s : oversizedSolids_) Consider(t, s);
     }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        std::uint32_t s0 = bucketStart_[b], s1 = bucketStart_[b + 1];
-        for (std::uint32_t i = s0; i < s1; ++i)
-            for (std::uint32_t j = i + 1; j < s1; ++j) {
-                std::uint64_t cell = sortedCells_[i].first;
-                if (sortedCells_[j].first != cell) continue;  // another cell in the same bucket
-                const Entry& x = entries_[sortedCells_[i].second];
-                const Entry& y = entries_[sortedCells_[j].second];
-                std::uint64_t owner = pack(cellOf(std::max(x.bounds.min.x, y.bounds.min.x)),
-                                           cellOf(std::max(x.bounds.min.z, y.bounds.min.z)));
-                if (owner == cell) test(x, y);
-            }
-    }
-    for (std::size_t k = 0; k < oversized.size(); ++k) {
-        std::uint32_t i = oversized[k];
-        for (std::uint32_t j = 0; j < entries_.size(); ++j) {
-            if (j == i) continue;
-            bool otherOversized = std::binary_search(oversized.begin(), oversized.end(), j);
-            if (otherOversized && j < i) continue;  // that pair was tested from the other side
-            test(entries_[i], entries_[j]);
+    // Bounds too large for the grid meet everything else directly.
+    for (std::uint32_t t : oversizedTriggers_)
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if (j == t) continue;
+            if (j < t && std::binary_search(oversizedTriggers_.begin(), oversizedTriggers_.end(), j)) continue;
+            Consider(t, j);
         }
+
+    // Pair-key order by two stable counting passes: upper index, then lower.
+    if (pairs_.size() > 1) {
+        pairScratch_.resize(pairs_.size());
+        counts_.assign(std::size_t{n} + 1, 0);
+        for (const Pair& p : pairs_) ++counts_[p.hi + 1];
+        for (std::uint32_t i = 0; i < n; ++i) counts_[i + 1] += counts_[i];
+        for (const Pair& p : pairs_) pairScratch_[counts_[p.hi]++] = p;
+        counts_.assign(std::size_t{n} + 1, 0);
+        for (const Pair& p : pairScratch_) ++counts_[p.lo + 1];
+        for (std::uint32_t i = 0; i < n; ++i) counts_[i + 1] += counts_[i];
+        for (const Pair& p : pairScratch_) pairs_[counts_[p.lo]++] = p;
     }
 }
 
 void PhysicsWorld::Step(float dt) {
     Compact();
     Integrate(dt);
-    scratch_.clear();
-    FindOverlaps(scratch_);
-    std::sort(scratch_.begin(), scratch_.end());
-    scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+    FindOverlaps();
 
-    // New overlaps, in pair order; the entries still hold this step's colliders.
-    std::vector<std::uint64_t> fresh;
-    std::set_difference(scratch_.begin(), scratch_.end(), overlaps_.begin(), overlaps_.end(), std::back_inserter(fresh));
-    if (!fresh.empty()) {
-        auto byId = [this](std::uint32_t id) -> Collider* {
-            auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                       [](const Entry& e, std::uint32_t v) { return e.collider->id_ < v; });
-            return it != entries_.end() && it->collider->id_ == id ? it->collider : nullptr;
-        };
-        for (std::uint64_t k : fresh)
-            entered_.emplace_back(byId(static_cast<std::uint32_t>(k >> 32)), byId(static_cast<std::uint32_t>(k)));
+    // pairs_ is sorted and free of repeats; the new ones, in pair order, are
+    // those missing from the last step's keys.
+    scratch_.clear();
+    std::size_t k = 0;
+    for (const Pair& p : pairs_) {
+        const Entry& a = entries_[p.lo];
+        const Entry& b = entries_[p.hi];
+        const std::uint64_t key = (std::uint64_t{a.id} << 32) | b.id;
+        while (k < overlaps_.size() && overlaps_[k] < key) ++k;
+        if (k == overlaps_.size() || overlaps_[k] != key) entered_.emplace_back(a.collider, b.collider);
+        scratch_.push_back(key);
     }
     overlaps_.swap(scratch_);
 }
@@ -407,25 +507,19 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, st
     for (Collider* c : colliders_) {
         if (!c || !c->isActiveAndEnabled() || (!includeTriggers && c->isTrigger)) continue;
         if (!((layerMask >> c->gameObject().layer) & 1u)) continue;
-        if (!c->bounds().Intersects(q)) continue;
+        const WorldShape w = c->worldShape();
+        if (!w.bounds().Intersects(q)) continue;
         bool hit = false;
-        switch (c->shape()) {
+        switch (w.shape) {
             case Collider::Shape::Sphere: {
-                auto& s = static_cast<const SphereCollider&>(*c);
-                float r = radius + s.worldRadius();
-                hit = (s.worldCenter() - center).sqrMagnitude() <= r * r;
+                float r = radius + w.radius;
+                hit = (w.a - center).sqrMagnitude() <= r * r;
                 break;
             }
-            case Collider::Shape::Box:
-                hit = PointBoxDist2(center, WorldBox(static_cast<const BoxCollider&>(*c))) <= radius * radius;
+            case Collider::Shape::Box: hit = PointBoxDist2(center, BoxOf(w)) <= radius * radius; break;
+            case Collider::Shape::Capsule:
+                hit = (ClosestOnSegment(center, w.a, w.b) - center).sqrMagnitude() <= (radius + w.radius) * (radius + w.radius);
                 break;
-            case Collider::Shape::Capsule: {
-                Vec3 p, q2;
-                float r;
-                static_cast<const CapsuleCollider&>(*c).WorldSegment(p, q2, r);
-                hit = (ClosestOnSegment(center, p, q2) - center).sqrMagnitude() <= (radius + r) * (radius + r);
-                break;
-            }
         }
         if (hit) out.push_back(c);
     }

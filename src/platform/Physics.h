@@ -39,6 +39,8 @@ private:
     std::size_t worldIndex_ = 0;
 };
 
+struct WorldShape;
+
 class Collider : public Component {
 public:
     enum class Shape { Sphere, Box, Capsule };
@@ -55,6 +57,7 @@ public:
     std::uint32_t id() const { return id_; }
     // Shape test only; callers have checked the bounds.
     bool ShapesOverlap(const Collider& other) const;
+    WorldShape worldShape() const;
 
 protected:
     void OnAttached() override;
@@ -67,6 +70,16 @@ private:
     std::size_t worldIndex_ = 0;
     mutable Rigidbody* cachedBody_ = nullptr;
     mutable std::uint64_t cachedBodyVersion_ = 0;
+};
+
+// A collider's shape in world space. Sphere: centre a, radius. Capsule: inner
+// segment a–b, radius. Box: centre a, half extents b, rotation.
+struct WorldShape {
+    Collider::Shape shape = Collider::Shape::Sphere;
+    Vec3 a, b;
+    Quat rotation;
+    float radius = 0;
+    Bounds bounds() const;
 };
 
 class SphereCollider : public Collider {
@@ -98,6 +111,9 @@ public:
 
 // Exact overlap test between two colliders.
 bool Overlaps(const Collider& a, const Collider& b);
+// The same test on shapes already in world space; the order of the two
+// arguments is part of the result's rounding, so callers keep it fixed.
+bool ShapesMeet(const WorldShape& a, const WorldShape& b);
 
 class PhysicsWorld {
 public:
@@ -105,7 +121,8 @@ public:
 
     Vec3 gravity{0, -9.81f, 0};
     Broadphase broadphase = Broadphase::Grid;
-    // Edge of a grid cell; about twice the typical trigger radius works best.
+    // Edge of a grid cell. Triggers look up the cells their bounds cover, so
+    // about the typical trigger radius works best.
     float cellSize = 8.0f;
 
     void SetLayerCollision(int layerA, int layerB, bool collide);
@@ -136,15 +153,47 @@ private:
     void Integrate(float dt);
     // Removal leaves a hole; holes are closed before the next step, keeping order.
     void Compact();
-    void FindOverlaps(std::vector<std::uint64_t>& pairs);
+    // Fills pairs_ with the overlapping pairs of entries_, sorted.
+    void FindOverlaps();
 
     struct Entry {
         Collider* collider;
-        Bounds bounds;
+        std::uint32_t id;
         Rigidbody* body;
+        Bounds bounds;
+        WorldShape shape;
         int layer;
+        bool trigger;
+    };
+    // Entry indices, lower first; entries are in id order, so this order is the key order.
+    struct Pair {
+        std::uint32_t lo, hi;
     };
     bool Interacts(const Entry& a, const Entry& b) const;
+    void Consider(std::uint32_t i, std::uint32_t j);
+
+    // Entries by the x/z cells their bounds cover: a dense array of cells over
+    // the covered rectangle, or hash buckets when that rectangle is mostly empty.
+    struct CellItem {
+        Bounds bounds;
+        std::int32_t cx, cz;  // the cell
+        std::int32_t x0, z0;  // lowest cell of the entry's bounds
+        std::uint32_t entry;
+        std::uint32_t layerBit;
+    };
+    struct CellGrid {
+        std::vector<CellItem> items, sorted;
+        std::vector<std::uint32_t> slotStart, fill;
+        std::uint32_t layers = 0;  // layers of the entries held
+        bool dense = false;
+        std::int32_t minX = 0, minZ = 0, maxX = -1, maxZ = -1;
+        std::int64_t depth = 0;  // cells along z in the dense array
+        int shift = 64;          // hash: the top bits of a multiplicative hash
+        void Clear() { items.clear(); layers = 0; }
+        void Build();
+        std::size_t SlotOf(std::int32_t x, std::int32_t z) const;
+    };
+    void Query(const Entry& t, std::uint32_t ti, const CellGrid& grid, bool triggersAbove);
 
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
@@ -159,10 +208,13 @@ private:
     // Sorted pair keys (lower id in the high half) overlapping after the last step.
     std::vector<std::uint64_t> overlaps_;
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> entered_;
+    // Per-step work space, kept to avoid allocations.
     std::vector<Entry> entries_;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells_;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> sortedCells_;
-    std::vector<std::uint32_t> bucketStart_;
+    std::vector<std::int32_t> cellRange_;  // x0, x1, z0, z1 per entry
+    CellGrid solids_, triggers_;
+    std::vector<std::uint32_t> oversizedSolids_, oversizedTriggers_, triggerList_;
+    std::vector<Pair> pairs_, pairScratch_;
+    std::vector<std::uint32_t> counts_;
     std::vector<std::uint64_t> scratch_;
 };
 
