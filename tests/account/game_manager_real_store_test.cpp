@@ -1,0 +1,397 @@
+// The game manager against a real tarnwick-store process, signed in through
+// the account service: lookup and registration, switching accounts, the demo
+// account, the version check, the solo start and the ad reward.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "../store/StoreProcess.h"
+#include "TestSupport.h"
+#include "account/AccountHubBridge.h"
+#include "account/Constants.h"
+#include "account/GameManager.h"
+#include "platform/Scene.h"
+#include "platform/account/AccountService.h"
+
+using namespace Tarnwick;
+using Oskan::Constants;
+using Oskan::MenuState;
+
+namespace {
+
+constexpr const char* kPassword = "a long password";
+
+void ResetHub() {
+    Constants::debugerConstant = false;
+    Constants::isActiveXsolla = false;
+    Constants::isActiveCompanents = false;
+    Constants::userItemCount = 0;
+    Constants::isAuth = false;
+    Constants::saveDataUser = false;
+    Constants::exitGame = false;
+    Constants::userXsollaId.clear();
+    Constants::demoUser = false;
+    Constants::userName.clear();
+    Constants::menuState = MenuState::Authorization;
+    Constants::typeMenuState = Oskan::TypeMenuState::authorization;
+    Constants::language = 0;
+    Constants::usersName.clear();
+}
+
+// Forwards to the store and remembers every write by address.
+class RecordingServices final : public DB::IProfileServices {
+public:
+    explicit RecordingServices(DB::IProfileServices& inner) : inner_(inner) {}
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override {
+        inner_.GetRecord(url, std::move(done));
+    }
+    void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
+        puts.push_back(url);
+        ++inFlight;
+        inner_.PutRecord(url, std::move(body), [this, url, done = std::move(done)](bool ok) {
+            --inFlight;
+            if (!ok) refused.push_back(url);
+            if (done) done(ok);
+        });
+    }
+    Platform::DateTime NetworkTime() override { return inner_.NetworkTime(); }
+    Platform::DateTime LocalTime() override { return inner_.LocalTime(); }
+    void SetQualityLevel(int) override {}
+    void SetMasterVolume(float) override {}
+
+    int Count(const std::string& suffix) const {
+        int n = 0;
+        for (const auto& p : puts)
+            if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+        return n;
+    }
+    std::vector<std::string> puts;
+    int inFlight = 0;
+    std::vector<std::string> refused;
+    // Writes of user records the store refused; the settings write after a
+    // registration may be refused harmlessly when it overtakes the user record.
+    int RefusedUserWrites() const {
+        int n = 0;
+        for (const auto& u : refused)
+            if (u.find("/Users/") != std::string::npos) ++n;
+        return n;
+    }
+
+private:
+    DB::IProfileServices& inner_;
+};
+
+// The scene driver as far as the game manager reaches it.
+class FakeDriver : public Platform::Component, public ISceneDriver, public IGameStarter {
+public:
+    bool showAds = true;
+    bool idle = true;
+    int soloStarts = 0;
+    GameManager* gm = nullptr;
+    bool GetShowAds() const override { return showAds; }
+    bool BattleIdle() const override { return idle; }
+    // As SetData does for every start.
+    void StartSoloGame() override {
+        ++soloStarts;
+        if (gm) gm->OnStartGame();
+    }
+};
+
+class PremiumItems final : public IUserItemCatalogue {
+public:
+    GetterUserItem GetUserItem(const std::string& id) const override {
+        GetterUserItem g;
+        if (id == "premium.week") g.SetUserItem(7, UserItemType::premium);
+        return g;
+    }
+};
+
+// A store, the game's HTTP client, the account service and a game manager in one scene.
+class Rig {
+public:
+    // `beforeGame` runs against the store before the game manager loads it.
+    explicit Rig(const std::string& storeVersion, const std::string& clientVersion = "1.4-beta",
+                 std::function<void(GameManager&)> configure = {}, std::function<void(Rig&)> beforeGame = {}) {
+        ResetHub();
+        store = std::make_unique<StoreTest::StoreProcess>(dir.Path(), std::string(),
+                                                          std::vector<std::string>{"--game-version", storeVersion});
+        url = "http://127.0.0.1:" + std::to_string(store->Port()) + "/";
+        if (beforeGame) beforeGame(*this);
+        services.SetTimeSource(url);
+        bridge.accessTokenSink = [this](const std::string& t) {
+            if (t.empty()) http.ClearBearerToken();
+            else services.SetAccessToken(url, t);
+        };
+        scene.SetMainThreadQueue(&queue);
+
+        Platform::GameObject* driverObject = scene.CreateGameObject("SceneManager");
+        driver = driverObject->AddComponent<FakeDriver>();
+        driver->SetEnabled(false);
+
+        Platform::GameObject* gmObject = scene.CreateGameObject("GameManager");
+        gmObject->SetActive(false);
+        gm = gmObject->AddComponent<GameManager>();
+        gm->URL_DB = url;
+        gm->versionGame = clientVersion;
+        gm->services = &recording;
+        gm->sceneManager = driver;
+        gm->gameStarter = driver;
+        gm->netWorkManager = &network;
+        gm->isConnected = true;
+        gm->items = &items;
+        gm->quitApplication = [this] { ++quits; };
+        if (configure) configure(*gm);
+        gmObject->SetActive(true);
+        driver->gm = gm;
+
+        // The menu frame's part: a save request from the account service saves.
+        saveSubscription = Constants::OnSaveDataUser_Event.Subscribe([this](bool save, bool exit) {
+            if (save) gm->SaveUser(!exit);
+        });
+        Platform::GameObject* serviceObject = scene.CreateGameObject("XsollaManager");
+        serviceObject->SetActive(false);
+        service = serviceObject->AddComponent<Platform::AccountService>();
+        service->storeUrl = url;
+        service->completions = &queue;
+        service->hooks = &bridge;
+        service->inventoryRefreshSeconds = 3600;
+        service->storeWritesIdle = [this] { return http.Outstanding() == 0; };
+        serviceObject->SetActive(true);
+        service->SetState(Platform::AccountMenuState::Authorization);
+    }
+    ~Rig() {
+        saveSubscription.Reset();
+        ResetHub();
+    }
+
+    StoreTest::Account Account(const std::string& login) {
+        auto c = store->Client();
+        return StoreTest::CreateAccount(*c, login, kPassword);
+    }
+    bool RunUntil(const std::function<bool()>& done, float dt = 0.02f, std::chrono::seconds bound = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            scene.Step(dt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    void Frames(int n, float dt = 0.02f) {
+        for (int i = 0; i < n; ++i) scene.Step(dt);
+    }
+    bool SignIn(const std::string& login) {
+        service->SignIn(login, kPassword);
+        return RunUntil([this] { return gm->isReadyUser; });
+    }
+    bool Settle() {
+        return RunUntil([this] { return recording.inFlight == 0 && http.Outstanding() == 0; });
+    }
+    nlohmann::json Record(const std::string& path) {
+        auto c = store->Client();
+        auto r = c->Get(("/" + path).c_str());
+        if (!r || r->status != 200) return nullptr;
+        return nlohmann::json::parse(r->body);
+    }
+
+    StoreTest::TempDir dir;
+    std::unique_ptr<StoreTest::StoreProcess> store;
+    std::string url;
+    AccountHubBridge bridge;
+    Platform::MainThreadQueue queue;
+    Platform::HttpClient http{queue};
+    DB::HttpProfileServices services{http, ""};
+    RecordingServices recording{services};
+    LocalNetWorkManager network;
+    PremiumItems items;
+    int quits = 0;
+    Platform::Subscription saveSubscription;
+    Platform::Scene scene{"Main"};
+    FakeDriver* driver = nullptr;
+    GameManager* gm = nullptr;
+    Platform::AccountService* service = nullptr;
+};
+
+TEST(GameManagerStore, ANewAccountIsRegisteredExactlyOnceHoweverManyFramesPassBeforeTheReload) {
+    Rig rig("1.4-beta");
+    const auto account = rig.Account("rider");
+    rig.service->SignIn("rider", kPassword);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.gm->RegistrationPending(); }));
+    // Short frames: some 300 of them run before the reload 0.3 s later, while
+    // the store answers the registration's writes.
+    int pendingFrames = 0;
+    while (rig.gm->RegistrationPending() && pendingFrames < 2000) {
+        rig.scene.Step(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++pendingFrames;
+    }
+    EXPECT_GT(pendingFrames, 250);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.gm->isReadyUser; }));
+    rig.Frames(10);
+    ASSERT_TRUE(rig.Settle());
+
+    EXPECT_EQ(rig.recording.Count("GameSettings/.json"), 1);
+    EXPECT_EQ(rig.recording.Count("Users/0.json") >= 1, true);
+    EXPECT_EQ(rig.recording.RefusedUserWrites(), 0);
+    EXPECT_TRUE(rig.gm->newUser);
+    EXPECT_EQ(rig.gm->thisUser->userIdXsolla, account.id);
+    EXPECT_EQ(rig.gm->thisUser->userIndex, "0");
+    EXPECT_TRUE(rig.driver->enabled());
+    EXPECT_EQ(Constants::usersName, std::vector<std::string>{"rider"});
+    EXPECT_EQ(rig.Record("GameSettings/.json")["userCount"], 1);
+    EXPECT_EQ(rig.Record("Users/0.json")["userIdXsolla"], account.id);
+    EXPECT_TRUE(rig.Record("Users/1.json").is_null());
+}
+
+TEST(GameManagerStore, AfterLogOutAnotherAccountBecomesCurrentAndAloneTakesItems) {
+    Rig rig("1.4-beta");
+    const auto first = rig.Account("first");
+    const auto second = rig.Account("second");
+    ASSERT_TRUE(rig.SignIn("first"));
+    std::shared_ptr<DB::DB_User> a = rig.gm->thisUser;
+    EXPECT_EQ(a->userIdXsolla, first.id);
+    EXPECT_TRUE(a->IsSubscribed());
+
+    rig.service->LogOut();
+    EXPECT_FALSE(rig.gm->isReadyUser);
+    EXPECT_TRUE(rig.gm->thisUser->userIndex.empty());
+    EXPECT_FALSE(a->IsSubscribed());
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.service->busy(); }));
+
+    ASSERT_TRUE(rig.SignIn("second"));
+    std::shared_ptr<DB::DB_User> b = rig.gm->thisUser;
+    EXPECT_EQ(b->userIdXsolla, second.id);
+    EXPECT_EQ(b->userIndex, "1");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(rig.gm->users.size(), 2u);
+    EXPECT_EQ(rig.gm->users[1], b);  // sorted by index
+
+    Constants::UsedItem("premium.week", 2);
+    EXPECT_EQ(b->premiumDays, 14);
+    EXPECT_EQ(a->premiumDays, 0);
+    EXPECT_EQ(rig.gm->users[0]->premiumDays, 0);
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.recording.RefusedUserWrites(), 0);
+    EXPECT_EQ(rig.Record("Users/1.json")["premiumDays"], 14);
+    EXPECT_EQ(rig.Record("Users/0.json")["premiumDays"], 0);
+}
+
+TEST(GameManagerStore, TheDemoAccountIsNotSavedAtBattleStartIsWipedWhenSavedAndQuitsASecondAfterLogOut) {
+    TestSupport::LogCapture log;
+    StoreTest::Account demo;
+    int demoRecordStatus = 0;
+    Rig rig(
+        "1.4-beta", "1.4-beta",
+        [](GameManager& gm) {
+            gm.demoUserName = "demo.player";
+            gm.demoUserPassword = kPassword;
+        },
+        [&](Rig& r) {
+            // The demo profile exists with battles behind it.
+            demo = r.Account("demo.player");
+            auto c = r.store->Client();
+            auto record = StoreTest::NewUserRecord(0, demo.id, "Demo");
+            record["battleCount"] = 4;
+            record["battleCountWin"] = 4;
+            auto put = c->Put("/Users/0.json", StoreTest::Bearer(demo.token), record.dump(), "application/json");
+            demoRecordStatus = put ? put->status : 0;
+        });
+    ASSERT_EQ(demoRecordStatus, 200);
+    Constants::debugerConstant = true;
+
+    Constants::OnActiveDemoUser(true);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.gm->isReadyUser; }));
+    EXPECT_TRUE(rig.gm->demoUser);
+    EXPECT_EQ(rig.gm->thisUser->userIdXsolla, demo.id);
+    EXPECT_EQ(rig.gm->thisUser->battleCount, 4);
+    ASSERT_TRUE(rig.Settle());
+
+    rig.gm->StartSearchGame();
+    EXPECT_EQ(rig.driver->soloStarts, 1);
+    rig.Frames(5);
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 0);
+
+    rig.gm->SaveUser(false);
+    EXPECT_FALSE(rig.gm->isReadyUser);
+    EXPECT_TRUE(rig.gm->thisUser->userIdXsolla.empty());
+    rig.Frames(45);  // 0.9 s
+    EXPECT_EQ(rig.quits, 0);
+    rig.Frames(6);
+    EXPECT_EQ(rig.quits, 1);
+    ASSERT_TRUE(rig.Settle());
+    // The wipe's write, then the save's.
+    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 2);
+    EXPECT_EQ(rig.recording.RefusedUserWrites(), 0);
+    const auto stored = rig.Record("Users/0.json");
+    EXPECT_EQ(stored["battleCount"], 0);
+    EXPECT_EQ(stored["battleCountWin"], 0);
+    EXPECT_EQ(stored["foodCount"], 5);
+    EXPECT_EQ(stored["userIdXsolla"], demo.id);
+    EXPECT_FALSE(log.Contains(kPassword));
+}
+
+TEST(GameManagerStore, TheStoredVersionDecidesTheUpdateScreen) {
+    struct Case {
+        const char* stored;
+        bool update;
+    };
+    for (const Case c : {Case{"1.4-beta", false}, Case{"1.4-rc", true}}) {
+        SCOPED_TRACE(c.stored);
+        Rig rig(c.stored, "1.4-beta");
+        rig.Account("rider");
+        ASSERT_TRUE(rig.SignIn("rider"));
+        rig.Frames(2);
+        EXPECT_EQ(Constants::menuState == MenuState::UpdateGame, c.update);
+        EXPECT_TRUE(rig.gm->checkVersionGame);
+        EXPECT_EQ(rig.gm->gameSettings.versionGame, c.stored);
+        EXPECT_EQ(rig.gm->GetVersionGame(), "1.4");
+    }
+}
+
+TEST(GameManagerStore, WithOneUserOnlinePlayStartsASoloBattleAtOnceAndSavesTheSpentSupply) {
+    Rig rig("1.4-beta");
+    rig.Account("rider");
+    ASSERT_TRUE(rig.SignIn("rider"));
+    ASSERT_TRUE(rig.Settle());
+    const int supply = rig.gm->thisUser->GetSupply();
+
+    rig.gm->StartSearchGame();
+    EXPECT_EQ(rig.driver->soloStarts, 1);
+    EXPECT_FALSE(rig.gm->searchGame);
+    EXPECT_EQ(rig.gm->searchGameTimer, 0);
+    EXPECT_EQ(Constants::menuState, MenuState::GameMenu);
+    EXPECT_EQ(rig.gm->thisUser->GetSupply(), supply - 1);
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    EXPECT_EQ(rig.Record("Users/0.json")["foodCount"], supply - 1);
+}
+
+TEST(GameManagerStore, PremiumDaysGiveTheAdRewardWithoutAnEventOtherwiseItMirrorsTheAdFlag) {
+    Rig rig("1.4-beta");
+    rig.Account("rider");
+    ASSERT_TRUE(rig.SignIn("rider"));
+    std::vector<bool> events;
+    auto sub = rig.gm->OnChangeRewardAds_Event.Subscribe([&](bool v) { events.push_back(v); });
+
+    rig.gm->thisUser->premiumDays = 3;
+    rig.Frames(3);
+    EXPECT_TRUE(rig.gm->rewardAds);
+    EXPECT_TRUE(events.empty());
+
+    rig.gm->thisUser->premiumDays = 0;
+    rig.Frames(3);  // ads shown: no reward
+    EXPECT_FALSE(rig.gm->rewardAds);
+    rig.driver->showAds = false;
+    rig.Frames(3);
+    EXPECT_TRUE(rig.gm->rewardAds);
+    EXPECT_EQ(events, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
