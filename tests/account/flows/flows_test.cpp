@@ -110,8 +110,9 @@ protected:
 TEST_F(SignedInFlow, AGreedyBattleRegistersPlaysToAWinnerAndSavesTheProfile) {
     StartStore("1.4-beta");
     const auto account = Account("rider");
-    // This seed ends with a winner under the greedy policy.
-    auto run = Battle("rider", {"--seed", "4", "--max-seconds", "5400", "--race", "elfs"});
+    // Greedy battles on the current catalogue end with a winner, though after
+    // more than the 900 s of the default limit.
+    auto run = Battle("rider", {"--seed", "1", "--max-seconds", "4000", "--race", "elfs"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto summary = nlohmann::json::parse(run.out);
     ASSERT_FALSE(summary["winner"].is_null()) << run.out;
