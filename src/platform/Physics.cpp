@@ -37,7 +37,7 @@ float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fab
 
 Bounds AroundSphere(Vec3 c, float r) { return {c - Vec3{r, r, r}, c + Vec3{r, r, r}}; }
 
-Vec3 ClosestOnSegment(Vec3 p, Vec3 a, Vec3 b) {
+inline Vec3 ClosestOnSegment(Vec3 p, Vec3 a, Vec3 b) {
     Vec3 ab = b - a;
     float len2 = ab.sqrMagnitude();
     if (len2 < Mathf::Epsilon) return a;
@@ -186,19 +186,37 @@ bool Overlaps(const Collider& a, const Collider& b) { return a.bounds().Intersec
 
 bool Collider::ShapesOverlap(const Collider& other) const { return ShapesMeet(worldShape(), other.worldShape()); }
 
+namespace {
+inline bool SphereSphere(const WorldShape& a, const WorldShape& b) {
+    float r = a.radius + b.radius;
+    return (a.a - b.a).sqrMagnitude() <= r * r;
+}
+
+inline bool SphereCapsule(const WorldShape& s, const WorldShape& c) {
+    return (ClosestOnSegment(s.a, c.a, c.b) - s.a).sqrMagnitude() <= (s.radius + c.radius) * (s.radius + c.radius);
+}
+
+// The common cases inline, the rest through ShapesMeet; the same arithmetic either way.
+inline bool ShapesMeetFast(const WorldShape& x, const WorldShape& y) {
+    using S = Collider::Shape;
+    if (x.shape == S::Sphere) {
+        if (y.shape == S::Capsule) return SphereCapsule(x, y);
+        if (y.shape == S::Sphere) return SphereSphere(x, y);
+    } else if (x.shape == S::Capsule && y.shape == S::Sphere) {
+        return SphereCapsule(y, x);
+    }
+    return ShapesMeet(x, y);
+}
+}  // namespace
+
 bool ShapesMeet(const WorldShape& x, const WorldShape& y) {
     using S = Collider::Shape;
     const WorldShape& a = x.shape <= y.shape ? x : y;
     const WorldShape& b = x.shape <= y.shape ? y : x;
     if (a.shape == S::Sphere) {
-        Vec3 ca = a.a;
-        float ra = a.radius;
-        if (b.shape == S::Sphere) {
-            float r = ra + b.radius;
-            return (ca - b.a).sqrMagnitude() <= r * r;
-        }
-        if (b.shape == S::Box) return PointBoxDist2(ca, BoxOf(b)) <= ra * ra;
-        return (ClosestOnSegment(ca, b.a, b.b) - ca).sqrMagnitude() <= (ra + b.radius) * (ra + b.radius);
+        if (b.shape == S::Sphere) return SphereSphere(a, b);
+        if (b.shape == S::Box) return PointBoxDist2(a.a, BoxOf(b)) <= a.radius * a.radius;
+        return SphereCapsule(a, b);
     }
     if (a.shape == S::Box) {
         if (b.shape == S::Box) return BoxBox(BoxOf(a), BoxOf(b));
@@ -290,7 +308,7 @@ void PhysicsWorld::Consider(std::uint32_t i, std::uint32_t j) {
     const Entry& a = entries_[lo];
     const Entry& b = entries_[hi];
     // The lower entry goes first so that every broadphase rounds the shape test alike.
-    if (a.bounds.Intersects(b.bounds) && Interacts(a, b) && ShapesMeet(a.shape, b.shape)) pairs_.push_back({lo, hi});
+    if (a.bounds.Intersects(b.bounds) && Interacts(a, b) && ShapesMeetFast(a.shape, b.shape)) pairs_.push_back({lo, hi});
 }
 
 namespace {
@@ -354,21 +372,35 @@ void PhysicsWorld::Query(const Entry& t, std::uint32_t ti, const CellGrid& grid,
     // Cells outside the grid's rectangle hold nothing.
     const std::int32_t x0 = std::max(r[0], grid.minX), x1 = std::min(r[1], grid.maxX);
     const std::int32_t z0 = std::max(r[2], grid.minZ), z1 = std::min(r[3], grid.maxZ);
+    const Bounds& tb = t.bounds;
     for (std::int32_t x = x0; x <= x1; ++x)
         for (std::int32_t z = z0; z <= z1; ++z) {
             const std::size_t slot = grid.SlotOf(x, z);
-            for (std::uint32_t k = grid.slotStart[slot], end = grid.slotStart[slot + 1]; k < end; ++k) {
+            const std::uint32_t begin = grid.slotStart[slot], end = grid.slotStart[slot + 1];
+            if (begin == end) continue;
+            // A pair is tested only in the cell holding the lower corner of the
+            // intersection of its bounds, so it is tested once. Candidates are
+            // gathered without branches, then tested.
+            const bool ownX = x == r[0], ownZ = z == r[2];
+            candidates_.resize(end - begin);
+            std::uint32_t m = 0;
+            for (std::uint32_t k = begin; k < end; ++k) {
                 const CellItem& item = grid.sorted[k];
-                if (item.cx != x || item.cz != z || !(item.layerBit & layers)) continue;
-                if (triggersAbove && item.entry <= ti) continue;  // that trigger finds this one
-                // A pair is tested only in the cell holding the lower corner of
-                // the intersection of its bounds, so it is tested once.
-                if ((x != r[0] && item.x0 != x) || (z != r[2] && item.z0 != z)) continue;
-                if (!t.bounds.Intersects(item.bounds)) continue;
-                std::uint32_t lo = std::min(ti, item.entry), hi = std::max(ti, item.entry);
+                const Bounds& ib = item.bounds;
+                bool hit = (tb.min.x <= ib.max.x) & (tb.max.x >= ib.min.x) & (tb.min.z <= ib.max.z) &
+                           (tb.max.z >= ib.min.z) & (tb.min.y <= ib.max.y) & (tb.max.y >= ib.min.y);
+                hit &= ((item.layerBit & layers) != 0) & (ownX | (item.x0 == x)) & (ownZ | (item.z0 == z));
+                hit &= grid.dense | ((item.cx == x) & (item.cz == z));
+                hit &= !triggersAbove | (item.entry > ti);  // a lower trigger is found by that one
+                candidates_[m] = item.entry;
+                m += hit;
+            }
+            for (std::uint32_t k = 0; k < m; ++k) {
+                const std::uint32_t other = candidates_[k];
+                const std::uint32_t lo = std::min(ti, other), hi = std::max(ti, other);
                 const Entry& a = entries_[lo];
                 const Entry& e = entries_[hi];
-                if (Interacts(a, e) && ShapesMeet(a.shape, e.shape)) pairs_.push_back({lo, hi});
+                if (Interacts(a, e) && ShapesMeetFast(a.shape, e.shape)) pairs_.push_back({lo, hi});
             }
         }
 }
