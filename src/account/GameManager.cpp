@@ -80,6 +80,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     Constants::SetPlatform();
+    if (inputDeviceChange) Constants::SetKeyboardLayouts(*inputDeviceChange);
     scene().Invoke([this] { SearchTick(); }, kSearchTick, this);
 }
 

@@ -133,6 +133,8 @@ public:
     std::function<void()> quitApplication;
     // The input actions follow this component's enabled state.
     std::function<void(bool)> inputActionsEnabled;
+    // The input system's device notifications, logged by the hub from the first start on.
+    Oskan::InputDeviceChangeEvent* inputDeviceChange = nullptr;
     // Raised with the message the game wants shown, before the text library answers.
     Platform::Event<TypeTextMessage> OnFindeTextMessage_Event;
     // The current profile's quest slots, whenever it sets them up.

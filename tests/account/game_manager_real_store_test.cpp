@@ -337,6 +337,24 @@ TEST(GameManagerStore, TheDemoAccountIsNotSavedAtBattleStartIsWipedWhenSavedAndQ
     EXPECT_FALSE(log.Contains(kPassword));
 }
 
+TEST(GameManagerStore, ClosingWhileSignedInSavesAndQuitsASecondLater) {
+    Rig rig("1.4-beta");
+    rig.Account("rider");
+    ASSERT_TRUE(rig.SignIn("rider"));
+    ASSERT_TRUE(rig.Settle());
+    rig.gm->thisUser->battleCount = 2;
+
+    rig.service->RequestClose();
+    EXPECT_TRUE(rig.gm->isReadyUser);  // a save that closes keeps the profile
+    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    rig.Frames(45);  // 0.9 s
+    EXPECT_EQ(rig.quits, 0);
+    rig.Frames(6);
+    EXPECT_EQ(rig.quits, 1);
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.Record("Users/0.json")["battleCount"], 2);
+}
+
 TEST(GameManagerStore, TheStoredVersionDecidesTheUpdateScreen) {
     struct Case {
         const char* stored;
