@@ -188,3 +188,141 @@ TEST(Physics, OverlapSphereFiltersByLayer) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(&hits[0]->gameObject(), a);
 }
+
+namespace {
+
+// A field of mixed shapes, layers, triggers, bodies, child parts, disabled
+// colliders and outsized bounds, moving for a while; colliders are switched
+// and objects destroyed on the way.
+struct MixedRun {
+    std::vector<std::string> log;
+    std::vector<std::size_t> counts, expected;
+};
+
+MixedRun RunMixed(PhysicsWorld::Broadphase mode, float cell, bool outliers, unsigned seed) {
+    MixedRun run;
+    Scene scene("mixed", seed);
+    PhysicsWorld& physics = scene.physics;
+    physics.broadphase = mode;
+    physics.cellSize = cell;
+    physics.SetLayerCollision(3, 4, false);
+    physics.SetLayerCollision(5, 5, false);
+    const int layers[] = {0, 3, 4, 5};
+    auto& rnd = scene.random;
+    std::vector<Ref<Collider>> colliders;
+    std::vector<Ref<GameObject>> objects;
+    auto addShape = [&](GameObject& o) -> Collider* {
+        Collider* c = nullptr;
+        switch (rnd.Range(0, 3)) {
+            case 0: {
+                auto* s = o.AddComponent<SphereCollider>();
+                s->radius = rnd.Range(0.2f, 4.0f);
+                c = s;
+                break;
+            }
+            case 1: {
+                auto* b = o.AddComponent<BoxCollider>();
+                b->size = {rnd.Range(0.3f, 6.0f), rnd.Range(0.3f, 3.0f), rnd.Range(0.3f, 6.0f)};
+                c = b;
+                break;
+            }
+            default: {
+                auto* k = o.AddComponent<CapsuleCollider>();
+                k->radius = rnd.Range(0.2f, 1.5f);
+                k->height = rnd.Range(0.5f, 6.0f);
+                k->direction = rnd.Range(0, 3);
+                c = k;
+                break;
+            }
+        }
+        c->center = {rnd.Range(-0.5f, 0.5f), rnd.Range(-0.5f, 0.5f), rnd.Range(-0.5f, 0.5f)};
+        c->isTrigger = rnd.Range(0, 5) < 2;
+        if (rnd.Range(0, 10) == 0) c->SetEnabled(false);
+        colliders.emplace_back(c);
+        return c;
+    };
+    for (int i = 0; i < 220; ++i) {
+        GameObject* o = scene.CreateGameObject("o" + std::to_string(i));
+        o->layer = layers[rnd.Range(0, 4)];
+        o->transform().localPosition = {rnd.Range(-40.0f, 40.0f), rnd.Range(-2.0f, 2.0f), rnd.Range(-40.0f, 40.0f)};
+        o->transform().localRotation = Quat::Euler(rnd.Range(-30.0f, 30.0f), rnd.Range(0.0f, 360.0f), 0);
+        if (rnd.Range(0, 4) == 0) o->transform().localScale = {rnd.Range(0.5f, 2.0f), rnd.Range(0.5f, 2.0f), rnd.Range(0.5f, 2.0f)};
+        if (rnd.Range(0, 5) < 3) {
+            auto* rb = o->AddComponent<Rigidbody>();
+            rb->useGravity = false;
+            rb->isKinematic = rnd.Range(0, 6) == 0;
+            rb->velocity = {rnd.Range(-6.0f, 6.0f), 0, rnd.Range(-6.0f, 6.0f)};
+        }
+        addShape(*o);
+        if (rnd.Range(0, 3) == 0) {  // a part of the same body on a child
+            GameObject* part = scene.CreateGameObject("o" + std::to_string(i) + "p", &o->transform());
+            part->layer = layers[rnd.Range(0, 4)];
+            part->transform().localPosition = {rnd.Range(-3.0f, 3.0f), 0, rnd.Range(-3.0f, 3.0f)};
+            addShape(*part);
+            part->AddComponent<TriggerLog>(&run.log);
+        }
+        o->AddComponent<TriggerLog>(&run.log);
+        objects.emplace_back(o);
+    }
+    for (float r : {150.0f, 90.0f}) {  // bounds over more cells than the grid keeps
+        GameObject* big = Body(scene, "big" + std::to_string(static_cast<int>(r)), {5, 0, -5}, r, r > 100, run.log);
+        colliders.emplace_back(big->GetComponent<SphereCollider>());
+    }
+    if (outliers)  // far apart: the grid's rectangle would be mostly empty
+        for (float x : {-5.0e4f, 6.0e4f}) {
+            GameObject* far = Body(scene, "far", {x, 0, x * 0.5f}, 1.0f, true, run.log);
+            colliders.emplace_back(far->GetComponent<SphereCollider>());
+            colliders.emplace_back(Body(scene, "far2", {x + 0.5f, 0, x * 0.5f}, 1.0f, false, run.log)->GetComponent<SphereCollider>());
+        }
+
+    // Overlapping pairs by the rules, straight from the public tests.
+    auto expected = [&] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < colliders.size(); ++i)
+            for (std::size_t j = i + 1; j < colliders.size(); ++j) {
+                Collider* a = colliders[i].get();
+                Collider* b = colliders[j].get();
+                if (!a || !b || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) continue;
+                if (!a->isTrigger && !b->isTrigger) continue;
+                if (!physics.LayersCollide(a->gameObject().layer, b->gameObject().layer)) continue;
+                Rigidbody* ra = a->attachedRigidbody();
+                Rigidbody* rb = b->attachedRigidbody();
+                if ((!ra && !rb) || ra == rb) continue;
+                n += Overlaps(*a, *b);
+            }
+        return n;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        scene.Step();
+        run.counts.push_back(physics.overlapCount());
+        run.expected.push_back(expected());
+        if (frame % 8 == 3) {
+            Collider* c = colliders[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(colliders.size())))].get();
+            if (c) c->SetEnabled(!c->enabled());
+            if (GameObject* o = objects[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(objects.size())))].get()) {
+                scene.Destroy(o);
+                scene.FlushDestroyed();  // gone before the next step, as the reference sees it
+            }
+        }
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(Physics, GridMatchesAllPairsOnMixedFields) {
+    struct Case {
+        float cell;
+        bool outliers;
+        unsigned seed;
+    };
+    const Case cases[] = {{4, false, 3}, {1, false, 4}, {12, true, 5}, {40, false, 6}, {2.5f, true, 7}};
+    for (const Case& c : cases) {
+        MixedRun naive = RunMixed(PhysicsWorld::Broadphase::AllPairs, c.cell, c.outliers, c.seed);
+        MixedRun grid = RunMixed(PhysicsWorld::Broadphase::Grid, c.cell, c.outliers, c.seed);
+        EXPECT_GT(naive.log.size(), 100u) << c.seed;
+        EXPECT_EQ(naive.counts, naive.expected) << c.seed;
+        EXPECT_EQ(grid.counts, grid.expected) << c.seed;
+        EXPECT_EQ(grid.log, naive.log) << "cell " << c.cell << " seed " << c.seed;
+    }
+}
