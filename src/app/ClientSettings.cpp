@@ -48,6 +48,7 @@ ClientSettings ClientSettings::LoadFile(const std::string& path) {
     ReadString(doc, "adminName", s.adminName, errors);
     ReadString(doc, "demoUserName", s.demoUserName, errors);
     ReadString(doc, "demoUserPassword", s.demoUserPassword, errors);
+    ReadString(doc, "timeSourceUrl", s.timeSourceUrl, errors);
     if (auto it = doc.find("searchGameTimerStart"); it != doc.end()) {
         if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 3600)
             errors.Add("searchGameTimerStart", "needs a whole number of seconds from 0 to 3600");
@@ -70,6 +71,7 @@ ClientSettings ClientSettings::Load() {
     FromEnv("TARNWICK_ADMIN_ACCOUNT", s.adminName);
     FromEnv("TARNWICK_DEMO_LOGIN", s.demoUserName);
     FromEnv("TARNWICK_DEMO_PASSWORD", s.demoUserPassword);
+    FromEnv("TARNWICK_TIME_SOURCE", s.timeSourceUrl);
     s.storeUrl = NormalisedUrl(s.storeUrl);
     return s;
 }

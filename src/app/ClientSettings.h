@@ -17,13 +17,18 @@ struct ClientSettings {
     std::string demoUserName;
     std::string demoUserPassword;
     std::int32_t searchGameTimerStart = 30;
+    // Whose "Date" header is the network time; empty: the store's.
+    std::string timeSourceUrl;
+
+    const std::string& TimeSource() const { return timeSourceUrl.empty() ? storeUrl : timeSourceUrl; }
 
     static std::string DefaultPath();
     // Throws Platform::DataError for a missing or malformed file.
     static ClientSettings LoadFile(const std::string& path);
     // The file named by TARNWICK_SETTINGS or the default one, then the
     // environment (TARNWICK_STORE, TARNWICK_GAME_VERSION,
-    // TARNWICK_ADMIN_ACCOUNT, TARNWICK_DEMO_LOGIN, TARNWICK_DEMO_PASSWORD).
+    // TARNWICK_ADMIN_ACCOUNT, TARNWICK_DEMO_LOGIN, TARNWICK_DEMO_PASSWORD,
+    // TARNWICK_TIME_SOURCE).
     static ClientSettings Load();
 
     // A store address ends with "/" so that record paths append to it.

@@ -34,7 +34,13 @@ public:
     bool BattleIdle() const override {
         return battle_.sceneManager().typeGame == TypeGame::none && !battle_.sceneManager().startGame;
     }
-    void StartSoloGame() override { battle_.StartSoloBattle(); }
+    // The game manager has announced the solo start itself.
+    void StartSoloGame() override {
+        SceneManager& sm = battle_.sceneManager();
+        sm.typeGame = TypeGame::soloGame;
+        sm.startGame = true;
+        sm.SetData(sm.dataScene);
+    }
 
 private:
     BattleScene& battle_;

@@ -24,7 +24,7 @@ void TrackedProfileServices::PutRecord(const std::string& url, std::string body,
 }
 
 SignedInSession::SignedInSession(ClientSettings settings)
-    : settings_(std::move(settings)), http_(queue_), services_(http_, settings_.storeUrl), tracked_(services_) {
+    : settings_(std::move(settings)), http_(queue_), services_(http_, settings_.TimeSource()), tracked_(services_) {
     // The store's Date header is the network time.
     bridge_.accessTokenSink = [this](const std::string& token) {
         if (token.empty()) http_.ClearBearerToken();
