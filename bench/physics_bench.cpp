@@ -47,6 +47,42 @@ void TriggerDetection(benchmark::State& state, PhysicsWorld::Broadphase mode) {
     state.counters["overlaps"] = static_cast<double>(scene->physics.overlapCount());
 }
 
+// Battle-like finders: N upright capsule bodies (layer 8) at 0.5 per square
+// unit, each with a radius-18 finder trigger child on layer 9 that meets only
+// layer 8, so every finder holds a few hundred bodies. Second argument: cell edge.
+void BM_TriggersDenseFinders(benchmark::State& state) {
+    const int bodies = static_cast<int>(state.range(0));
+    Scene scene("bench", 7);
+    scene.physics.cellSize = static_cast<float>(state.range(1));
+    for (int layer = 0; layer < 32; ++layer) scene.physics.SetLayerCollision(9, layer, layer == 8);
+    const float half = std::sqrt(static_cast<float>(bodies) / 0.5f) * 0.5f;
+    for (int i = 0; i < bodies; ++i) {
+        GameObject* o = scene.CreateGameObject("unit");
+        o->layer = 8;
+        o->transform().localPosition = {scene.random.Range(-half, half), 0, scene.random.Range(-half, half)};
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->velocity = {scene.random.Range(-3.0f, 3.0f), 0, scene.random.Range(-3.0f, 3.0f)};
+        auto* body = o->AddComponent<CapsuleCollider>();
+        body->radius = 0.5f;
+        body->center = {0, 1, 0};
+        GameObject* zone = scene.CreateGameObject("finder", &o->transform());
+        zone->layer = 9;
+        auto* trig = zone->AddComponent<SphereCollider>();
+        trig->radius = 18;
+        trig->isTrigger = true;
+    }
+    scene.physics.Step(0.02f);
+    for (auto _ : state) {
+        scene.physics.Step(0.02f);
+        scene.physics.DispatchTriggers();
+    }
+    state.counters["ns_per_body"] = benchmark::Counter(static_cast<double>(bodies),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    state.counters["overlaps"] = static_cast<double>(scene.physics.overlapCount());
+}
+
 void BM_TriggersGrid(benchmark::State& s) { TriggerDetection(s, PhysicsWorld::Broadphase::Grid); }
 void BM_TriggersAllPairs(benchmark::State& s) { TriggerDetection(s, PhysicsWorld::Broadphase::AllPairs); }
 
@@ -54,3 +90,6 @@ void BM_TriggersAllPairs(benchmark::State& s) { TriggerDetection(s, PhysicsWorld
 
 BENCHMARK(BM_TriggersGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriggersAllPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggersDenseFinders)
+    ->ArgsProduct({{1000, 5000}, {36, 18, 9}})
+    ->Unit(benchmark::kMicrosecond);

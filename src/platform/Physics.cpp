@@ -345,7 +345,7 @@ void PhysicsWorld::CellGrid::Build() {
         depth = 1;
     } else {
         const std::int64_t area = (std::int64_t{maxX} - minX + 1) * (std::int64_t{maxZ} - minZ + 1);
-        dense = area <= static_cast<std::int64_t>(items.size()) * 4 + 1024;
+        dense = area <= static_cast<std::int64_t>(items.size()) * 4 + 64;
         if (dense) {
             depth = std::int64_t{maxZ} - minZ + 1;
             slots = static_cast<std::size_t>(area);
@@ -418,8 +418,11 @@ void PhysicsWorld::FindOverlaps() {
     const auto n = static_cast<std::uint32_t>(entries_.size());
 
     if (broadphase == Broadphase::AllPairs) {
+        allBounds_.clear();
+        for (const Entry& e : entries_) allBounds_.push_back(e.bounds);
         for (std::uint32_t i = 0; i < n; ++i)
-            for (std::uint32_t j = i + 1; j < n; ++j) Consider(i, j);
+            for (std::uint32_t j = i + 1; j < n; ++j)
+                if (allBounds_[i].Intersects(allBounds_[j])) Consider(i, j);
         return;
     }
 

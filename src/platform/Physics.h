@@ -213,6 +213,7 @@ private:
     std::vector<std::int32_t> cellRange_;  // x0, x1, z0, z1 per entry
     CellGrid solids_, triggers_;
     std::vector<std::uint32_t> oversizedSolids_, oversizedTriggers_, triggerList_, candidates_;
+    std::vector<Bounds> allBounds_;
     std::vector<Pair> pairs_, pairScratch_;
     std::vector<std::uint32_t> counts_;
     std::vector<std::uint64_t> scratch_;
