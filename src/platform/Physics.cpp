@@ -364,6 +364,8 @@ void PhysicsWorld::CellGrid::Build() {
     sorted.resize(items.size());
     fill.assign(slotStart.begin(), slotStart.end() - 1);
     for (const CellItem& c : items) sorted[fill[SlotOf(c.cx, c.cz)]++] = c;
+    largestSlot = 0;
+    for (std::size_t b = 0; b < slots; ++b) largestSlot = std::max(largestSlot, slotStart[b + 1] - slotStart[b]);
 }
 
 void PhysicsWorld::Query(const Entry& t, std::uint32_t ti, const CellGrid& grid, bool triggersAbove) {
@@ -382,7 +384,6 @@ void PhysicsWorld::Query(const Entry& t, std::uint32_t ti, const CellGrid& grid,
             // intersection of its bounds, so it is tested once. Candidates are
             // gathered without branches, then tested.
             const bool ownX = x == r[0], ownZ = z == r[2];
-            candidates_.resize(end - begin);
             std::uint32_t m = 0;
             for (std::uint32_t k = begin; k < end; ++k) {
                 const CellItem& item = grid.sorted[k];
@@ -457,6 +458,7 @@ void PhysicsWorld::FindOverlaps() {
     }
     solids_.Build();
     triggers_.Build();
+    candidates_.resize(std::max(solids_.largestSlot, triggers_.largestSlot));
 
     for (std::uint32_t t : triggerList_) {
         const Entry& e = entries_[t];

@@ -185,6 +185,7 @@ private:
         std::vector<CellItem> items, sorted;
         std::vector<std::uint32_t> slotStart, fill;
         std::uint32_t layers = 0;  // layers of the entries held
+        std::uint32_t largestSlot = 0;
         bool dense = false;
         std::int32_t minX = 0, minZ = 0, maxX = -1, maxZ = -1;
         std::int64_t depth = 0;  // cells along z in the dense array
