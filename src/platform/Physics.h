@@ -121,8 +121,9 @@ public:
 
     Vec3 gravity{0, -9.81f, 0};
     Broadphase broadphase = Broadphase::Grid;
-    // Edge of a grid cell. Triggers look up the cells their bounds cover, so
-    // about the typical trigger radius works best.
+    // Edge of a grid cell. Each trigger looks through the cells its bounds
+    // cover: about the typical trigger radius suits dense crowds, two to three
+    // times it sparse ones. The pairs found do not depend on it.
     float cellSize = 8.0f;
 
     void SetLayerCollision(int layerA, int layerB, bool collide);
