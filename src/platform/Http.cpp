@@ -1,14 +1,3 @@
-// The installed cpp-httplib is a compiled library; its class layouts depend on
-// the features it was built with, so they are declared the same way here.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
 #include "platform/Http.h"
 
 #include <httplib.h>
