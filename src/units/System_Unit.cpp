@@ -237,15 +237,21 @@ void System_Unit::Shoot() {
     Platform::Transform* aim = aITarget->targetTransform.get();
     const Platform::Prefab* shell = w->weaponCharacteristics.shell;
     if (!aim || !shell) return;
-    isShoot = true;
     Vec3 from = w->spawnShellPoint ? w->spawnShellPoint->position() : w->transform().position();
     Platform::GameObject* copy = scene().Instantiate(*shell, from, Platform::Quat::identity());
     if (copy->transform().childCount() == 0) return;
     System_Shell* projectile = copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>();
     if (!projectile) return;
+    // Pending only once something is on its way that can end it.
+    isShoot = true;
+    pendingShell_ = projectile;
     projectile->unit = this;
     projectile->target = aITarget->target;
     projectile->StartShell(aim->position() + Vec3{0, 2, 0});
+}
+
+void System_Unit::ReleaseShot(const System_Shell& shell) {
+    if (pendingShell_.get() == &shell) isShoot = false;
 }
 
 void System_Unit::Damage() {
