@@ -95,7 +95,8 @@ void System_Unit::SetupSkin(const std::string& skin) {
 
 void System_Unit::SetNewUnit(int newNumberTeam, int newNumberRace, int newNumberType) {
     SceneManager* sm = sceneManager.get();
-    if (!sm) return;
+    if (!sm || madeEnemyUnit_) return;
+    madeEnemyUnit_ = true;
     numberTeam = newNumberTeam;
     // A copy always belongs to the opponent's side, whatever team it was given.
     System_Base* base = sm->enemyNumber >= 0 && sm->enemyNumber < static_cast<int>(sm->bases.size())

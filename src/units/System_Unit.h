@@ -129,6 +129,8 @@ private:
 
     float speedWithoutAgent_ = 0;
     Platform::Ref<System_Shell> pendingShell_;
+    // A network copy is made an enemy unit once: by the owner's data or by the fallback, whichever comes first.
+    bool madeEnemyUnit_ = false;
 };
 
 }  // namespace Tarnwick::System
