@@ -93,7 +93,7 @@ void System_Base::OnBuyUnit(int buyNumberUnit) {
     AddGold(static_cast<float>(price), false);
     float time = type->timePurchase;
     for (const auto& b : GetCurrentBonus(buyNumberUnit, TypeStats::timePurchase)) time -= b.statBonus.countStats * time;
-    queuePurchasesList.push_back({buyNumberUnit, time});
+    queuePurchasesList.push_back({buyNumberUnit, time, static_cast<float>(price)});
     BusyDelta(buyNumberUnit, +1);
 }
 
@@ -184,8 +184,7 @@ void System_Base::UpgradeBase(int newLevel) {
 void System_Base::CancelQueueUnits() {
     for (const QueuePurchase& order : queuePurchasesList) {
         BusyDelta(order.numberUnit, -1);
-        if (const Scriptables_Unit_Type* type = UnitTypeRecord(order.numberUnit))
-            AddGold(static_cast<float>(type->priceGold), true);
+        AddGold(order.chargedGold, true);
     }
     queuePurchasesList.clear();
     timerQueuePurchase = kQueueIdle;
