@@ -94,6 +94,8 @@ struct ArrivalCase {
     std::vector<double> dataAt;  // seconds after the copy was made; the fallback comes at 2.5
 };
 
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
 class CopySetUpOnceTest : public ::testing::TestWithParam<ArrivalCase> {};
 
 TEST_P(CopySetUpOnceTest, ListedOnceWithItsBonusesOnce) {

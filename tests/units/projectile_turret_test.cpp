@@ -101,6 +101,8 @@ struct SpentShotCase {
     double freeAfter;  // seconds after the launch by which the archer may shoot again
 };
 
+void PrintTo(const SpentShotCase& c, std::ostream* os) { *os << c.name; }
+
 class SpentShotTest : public ::testing::TestWithParam<SpentShotCase> {};
 
 // An arrow that cannot hit ends the pending shot, so the attack cycle goes on.
