@@ -244,7 +244,9 @@ void System_Base::ChangeLevelBase(int level) {
 }
 
 void System_Base::SetBonusAI() {
-    bonusAI *= 2;
+    // Units take their statistics times (1 + bonusAI): a weakening bonus stops doubling
+    // before that factor would reach zero, so no unit is bought dead and turrets still hurt.
+    if (bonusAI >= 0 || bonusAI * 2 > -1) bonusAI *= 2;
     AddGold(static_cast<float>(realLvl_ * 2500), true);
 }
 
@@ -305,8 +307,7 @@ void System_Base::ProcessUpgrade(float dt) {
 
 void System_Base::ProcessBonusAI(float dt) {
     if (bonusTimerAI <= 0) {
-        bonusAI *= 2;
-        AddGold(static_cast<float>(realLvl_ * 2500), true);
+        SetBonusAI();
         bonusTimerAI = bonusTimerAIStart;
     } else {
         bonusTimerAI -= dt;
