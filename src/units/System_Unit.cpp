@@ -240,10 +240,14 @@ void System_Unit::Shoot() {
     if (!aim || !shell) return;
     Vec3 from = w->spawnShellPoint ? w->spawnShellPoint->position() : w->transform().position();
     Platform::GameObject* copy = scene().Instantiate(*shell, from, Platform::Quat::identity());
-    if (copy->transform().childCount() == 0) return;
-    System_Shell* projectile = copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>();
-    if (!projectile) return;
+    System_Shell* projectile = copy->transform().childCount() > 0
+                                   ? copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>()
+                                   : nullptr;
     // Pending only once something is on its way that can end it.
+    if (!projectile) {
+        scene().Destroy(copy);
+        return;
+    }
     isShoot = true;
     pendingShell_ = projectile;
     projectile->unit = this;

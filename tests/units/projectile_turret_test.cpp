@@ -146,6 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                       5.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Projectile, TemplateWithoutAProjectileLeavesNothingPending) {
+    Combat s;
+    System_Unit* archer = s.Still(s.home, 1, {0, 0, 0});
+    System_Unit* target = s.Still(s.away, 0, {0, 0, 10});
+    Prefab bare{"bare", [](GameObject&) {}};
+    archer->curWeapon->weaponCharacteristics.shell = &bare;
+    archer->aITarget->RemoveTarget();
+    Combat::Aim(archer, target);
+    const std::size_t before = s.scene->objectCount();
+    archer->Shoot();
+    s.Steps(1);
+    EXPECT_FALSE(archer->isShoot);
+    EXPECT_EQ(s.scene->objectCount(), before);
+}
+
 // The whole cycle: target logic, animation events and projectile.
 TEST(Projectile, ArcherWhoseTargetDiesMidFlightShootsTheNextOne) {
     Combat s;
