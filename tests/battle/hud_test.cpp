@@ -175,19 +175,20 @@ TEST_P(OrdersAfterTheEndTest, ReachNoBaseAndTheHudKeepsTheFinalValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hud, OrdersAfterTheEndTest,
-    ::testing::Values(AfterEndCase{"NumberKeyOne", [](DriverScene&, Keyboard& k) { k.Tap(Key::Digit1); }},
-                      AfterEndCase{"UnitButton", [](DriverScene& d, Keyboard&) { d.hud->buttonUnits[0]->button->Click(); }},
-                      AfterEndCase{"UpgradeButton", [](DriverScene& d, Keyboard&) { d.hud->buttonBuilding->button->Click(); }},
-                      AfterEndCase{"KeyThenCancelButton",
-                                   [](DriverScene& d, Keyboard& k) {
-                                       k.Tap(Key::Digit1);
-                                       d.scene->Find("Cancel")->GetComponent<Button>()->Click();
-                                   }},
-                      AfterEndCase{"SurrenderButtonAndConfirmation",
-                                   [](DriverScene& d, Keyboard&) {
-                                       d.hud->surrenderButton->Click();
-                                       d.hud->ConfirmSurrender();
-                                   }}),
+    ::testing::Values(
+        AfterEndCase{"NumberKeyOne", [](DriverScene&, Keyboard& k) { k.Tap(Key::Digit1); }},
+        AfterEndCase{"UnitButton", [](DriverScene& d, Keyboard&) { d.hud->buttonUnits[0]->button->Click(); }},
+        AfterEndCase{"UpgradeButton", [](DriverScene& d, Keyboard&) { d.hud->buttonBuilding->button->Click(); }},
+        AfterEndCase{"KeyThenCancelButton",
+                     [](DriverScene& d, Keyboard& k) {
+                         k.Tap(Key::Digit1);
+                         d.scene->Find("Cancel")->GetComponent<Button>()->Click();
+                     }},
+        AfterEndCase{"SurrenderButtonAndConfirmation",
+                     [](DriverScene& d, Keyboard&) {
+                         d.hud->surrenderButton->Click();
+                         d.hud->ConfirmSurrender();
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MarkerCase {

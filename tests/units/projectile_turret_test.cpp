@@ -141,9 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     Combat, SpentShotTest,
     ::testing::Values(
         SpentShotCase{"TargetChanged", [](System_Unit* a, System_Unit* o, System_Shell*) { Combat::Aim(a, o); }, 0.2},
-        SpentShotCase{"TargetDropped", [](System_Unit* a, System_Unit*, System_Shell*) { a->aITarget->RemoveTarget(); }, 0.2},
-        SpentShotCase{"ArrowNeverArrives", [](System_Unit*, System_Unit*, System_Shell* sh) { sh->targetZone->SetEnabled(false); },
-                      5.25}),
+        SpentShotCase{"TargetDropped", [](System_Unit* a, System_Unit*, System_Shell*) { a->aITarget->RemoveTarget(); },
+                      0.2},
+        SpentShotCase{"ArrowNeverArrives",
+                      [](System_Unit*, System_Unit*, System_Shell* sh) { sh->targetZone->SetEnabled(false); }, 5.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Projectile, TemplateWithoutAProjectileLeavesNothingPending) {

@@ -109,7 +109,8 @@ public:
     }
 
     int stalled() const {
-        return static_cast<int>(std::count_if(watched_.begin(), watched_.end(), [](const Watched& w) { return w.stalled; }));
+        return static_cast<int>(
+            std::count_if(watched_.begin(), watched_.end(), [](const Watched& w) { return w.stalled; }));
     }
     int watched() const { return static_cast<int>(watched_.size()); }
 
@@ -167,7 +168,8 @@ TEST(Skirmish, NoArcherStandsIdleBesideItsTarget) {
             stalledSeeds += " seed " + std::to_string(seed) + ": " + std::to_string(watch.stalled()) + ";";
     }
     EXPECT_EQ(stalledTotal, 0) << stalledTotal << " of " << watchedTotal
-                               << " archers stood more than 5 s beside a living target without shooting:" << stalledSeeds;
+                               << " archers stood more than 5 s beside a living target without shooting:"
+                               << stalledSeeds;
 }
 
 }  // namespace
