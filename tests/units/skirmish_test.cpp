@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "battle/Catalogue.h"
+#include "Skirmish.h"
 #include "battle/System_Base.h"
-#include "units/Skirmish.h"
+#include "catalogue/Catalogue.h"
 #include "units/System_Unit.h"
 #include "units/System_Weapon.h"
 
@@ -33,7 +33,7 @@ struct Outcome {
 // Five elf swordsmen (melee) against five kingdom crossbowmen (ranged), both
 // passing the centre rock on its east side.
 Outcome Fight(std::uint32_t seed) {
-    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     Skirmish s(*catalogue, SharedField().mesh, SharedField().battlefield, {0, 1}, seed);
     s.Spawn(0, 0, 5, 16, 8, 3);
     s.Spawn(1, 1, 5, 16, 8, 3);
