@@ -361,6 +361,10 @@ void SceneManager::SetKilledUnit(Platform::Transform* killedTransform, const std
     OnKilledUnit_Event.Raise(nameClass);
 }
 
+System::IUnitOwner* SceneManager::GetBase(int index) const {
+    return index >= 0 && index < static_cast<int>(bases.size()) ? bases[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
 void SceneManager::SetBuyUnit(const std::string& nameClass) {
     buyUnit_ = nameClass;
     OnBuyUnit_Event.Raise(nameClass);

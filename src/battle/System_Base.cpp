@@ -40,6 +40,23 @@ const Scriptables_Unit_Type* System_Base::UnitTypeRecord(int numberUnit) const {
     return race->unitTypes[static_cast<std::size_t>(numberUnit)];
 }
 
+System_Base* System_Base::Of(const System_Unit* building) {
+    return building ? dynamic_cast<System_Base*>(building->thisBase.get()) : nullptr;
+}
+
+void System_Base::AddExperience(int numberUnitType, float damage) {
+    totalExperienceBase += damage;
+    if (numberUnitType >= 0 && numberUnitType < static_cast<int>(totalExperienceUnits.size()))
+        totalExperienceUnits[static_cast<std::size_t>(numberUnitType)] += damage;
+}
+
+void System_Base::AddToUnitGroup(System_Unit& unit) { unitGroup.emplace_back(&unit); }
+
+bool System_Base::InOnlineBattle() const {
+    const SceneManager* sm = sceneManager.get();
+    return sm && sm->typeGame == TypeGame::multyPlayer;
+}
+
 void System_Base::AddGold(float count, bool plus) {
     if (plus && thisUser && thisUser->userName == DoubleGoldAccount()) count *= 2;
     gold_ = plus ? gold_ + count : gold_ - count;

@@ -71,7 +71,7 @@ void UI_Manager::SetupBase(System_Base* curBase) {
     ChangeLevelBase(0);
     if (curBase->thisBase) ChangeHealth(curBase->thisBase->health);
     System::System_Unit* enemyBuilding = curBase->enemyBase.get();
-    SetupEnemyBase(enemyBuilding ? enemyBuilding->thisBase.get() : nullptr);
+    SetupEnemyBase(System_Base::Of(enemyBuilding));
 }
 
 void UI_Manager::SetupEnemyBase(System_Base* curBase) {

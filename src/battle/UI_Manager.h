@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/BattleTypes.h"
 #include "battle/UI_Button.h"
+#include "catalogue/BattleTypes.h"
 #include "platform/Event.h"
 #include "platform/Ref.h"
 #include "platform/Widgets.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "battle/Catalogue.h"
+#include "Skirmish.h"
 #include "battle/System_Base.h"
-#include "units/Skirmish.h"
+#include "catalogue/Catalogue.h"
 #include "units/System_AI_Target.h"
 #include "units/System_Shell.h"
 #include "units/System_Unit.h"
@@ -37,7 +37,7 @@ struct Outcome {
 // Five elf swordsmen (melee) against five kingdom crossbowmen (ranged), both
 // passing the centre rock on its east side.
 Outcome Fight(std::uint32_t seed) {
-    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     Skirmish s(*catalogue, SharedField().mesh, SharedField().battlefield, {0, 1}, seed);
     s.Spawn(0, 0, 5, 16, 8, 3);
     s.Spawn(1, 1, 5, 16, 8, 3);
@@ -146,7 +146,7 @@ private:
 
 // Five swordsmen and five archers a side, of races that change with the seed.
 TEST(Skirmish, NoArcherStandsIdleBesideItsTarget) {
-    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     std::string stalledSeeds;
     int stalledTotal = 0, watchedTotal = 0;
     for (std::uint32_t seed = 1; seed <= 10; ++seed) {
