@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,23 @@ bool HasText(const GameObject& o) {
     for (Transform* ch : o.transform().children())
         if (ch->gameObject().activeInHierarchy() && HasText(ch->gameObject())) return true;
     return false;
+}
+
+// While a field has the keyboard ImGui edits its own copy of the text: every
+// edit goes to the field first (which may filter or mask it), and whatever
+// the field then holds replaces the copy, so a password is never drawn and
+// a filtered nickname shows as the game keeps it.
+int SyncField(ImGuiInputTextCallbackData* data) {
+    auto* field = static_cast<InputField*>(data->UserData);
+    std::string shown(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) field->SetText(shown);
+    if (field->text() != shown) {
+        data->DeleteChars(0, data->BufTextLen);
+        const std::string& kept = field->text();
+        const std::size_t room = static_cast<std::size_t>(std::max(0, data->BufSize - 1));
+        data->InsertChars(0, kept.c_str(), kept.c_str() + std::min(kept.size(), room));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -89,7 +107,11 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
             std::snprintf(buf, sizeof buf, "%s", field->text().c_str());
             ImGui::SetNextItemWidth(size.x);
             ImGui::BeginDisabled(!field->interactable);
-            if (ImGui::InputText("##f", buf, sizeof buf)) field->SetText(buf);
+            ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackAlways;
+            if (field->contentType == InputField::ContentType::Password) flags |= ImGuiInputTextFlags_Password;
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8, std::max(2.0f, (size.y - ImGui::GetFontSize()) * 0.5f)});
+            ImGui::InputText("##f", buf, sizeof buf, flags, SyncField, field);
+            ImGui::PopStyleVar();
             if (ImGui::IsItemDeactivatedAfterEdit()) field->EndEdit();
             ImGui::EndDisabled();
         } else if (auto* text = dynamic_cast<Text*>(g)) {
@@ -105,7 +127,14 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
                 dl->AddRectFilled(a, b, ToU32(image->color));
             }
         } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
-            dl->AddRectFilled(a, b, ToU32(raw->color, 0.8f));
+            const unsigned texture = textureOf && !raw->texture.empty() ? textureOf(raw->texture) : 0u;
+            if (texture) {
+                // GL pictures start at the bottom row.
+                dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), a, b, {0, 1}, {1, 0},
+                             ToU32(raw->color));
+            } else {
+                dl->AddRectFilled(a, b, ToU32(raw->color, 0.8f));
+            }
         }
         ImGui::PopID();
         ++drawn_;
@@ -114,6 +143,9 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
 
 void WidgetDrawer::DrawObject(GameObject& o, int depth, Layer layer) {
     if (!o.activeInHierarchy() || depth > 64) return;
+    // A nested canvas is drawn in its own pass, in its own order.
+    if (depth > 0)
+        if (auto* c = o.GetComponent<Canvas>(); c && c->enabled()) return;
     DrawWidgets(o, layer);
     for (Transform* ch : o.transform().children()) DrawObject(ch->gameObject(), depth + 1, layer);
 }

@@ -5,6 +5,8 @@
 // drawn by sorting order, each in three layers (controls, then images, then
 // texts, each in hierarchy order) so that fills and markers show on buttons
 // and every text stays readable. Call between ImGui::NewFrame and Render.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Math.h"
@@ -28,6 +30,9 @@ struct CanvasFit {
 
 class WidgetDrawer {
 public:
+    // The GL texture of a camera picture by name (0: none yet); raw images show it.
+    std::function<unsigned(const std::string&)> textureOf;
+
     void Draw(Platform::Scene& scene, float width, float height, Platform::Vec2 mouse);
     // Whether the pointer was over a control (button, slider, field) last frame:
     // a press there belongs to the widget, not to the camera.
