@@ -267,7 +267,7 @@ bool ShapesMeet(const WorldShape& x, const WorldShape& y) {
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
-    auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    auto ua = static_cast<std::size_t>(CheckedLayer(a)), ub = static_cast<std::size_t>(CheckedLayer(b));
     if (collide) {
         matrix_[ua] |= 1u << b;
         matrix_[ub] |= 1u << a;
@@ -339,7 +339,7 @@ void PhysicsWorld::Integrate(float dt) {
 
 bool PhysicsWorld::Interacts(const Entry& a, const Entry& b) const {
     if (!a.trigger && !b.trigger) return false;
-    if (!LayersCollide(a.layer, b.layer)) return false;
+    if (!Meets(a.layer, b.layer)) return false;
     // Triggers need a body on one side; parts of one body never meet.
     return (a.body || b.body) && a.body != b.body;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +191,38 @@ TEST(Physics, OverlapSphereFiltersByLayer) {
     auto hits = scene.physics.OverlapSphere({0, 0, 0}, 1.0f, 1u << 8);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(&hits[0]->gameObject(), a);
+}
+
+TEST(Physics, LayersOutsideTheMaskAreRefusedWhereverTheyAreSet) {
+    std::vector<std::string> log;
+    Scene scene;
+    Body(scene, "zone", {0, 0, 0}, 5, true, log);
+    GameObject* unit = Body(scene, "unit", {1, 0, 0}, 0.5f, false, log);
+    PhysicsWorld& physics = scene.physics;
+    unit->layer = 31;  // the highest layer works like any other
+    physics.SetLayerCollision(0, 31, false);
+    auto matrix = [&] {
+        std::vector<bool> m;
+        for (int a = 0; a < kLayerCount; ++a)
+            for (int b = 0; b < kLayerCount; ++b) m.push_back(physics.LayersCollide(a, b));
+        return m;
+    };
+    const std::vector<bool> before = matrix();
+    for (int bad : {-1, 32, 33, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        EXPECT_THROW(unit->layer = bad, std::out_of_range) << bad;
+        EXPECT_EQ(unit->layer, 31) << bad;
+        EXPECT_THROW(physics.SetLayerCollision(bad, 0, true), std::out_of_range) << bad;
+        EXPECT_THROW(physics.SetLayerCollision(0, bad, true), std::out_of_range) << bad;
+        EXPECT_THROW(physics.LayersCollide(bad, 0), std::out_of_range) << bad;
+        EXPECT_THROW(physics.LayersCollide(31, bad), std::out_of_range) << bad;
+    }
+    EXPECT_EQ(matrix(), before);
+    EXPECT_FALSE(physics.LayersCollide(31, 0));
+    scene.Step();
+    EXPECT_TRUE(log.empty());
+    physics.SetLayerCollision(31, 0, true);
+    scene.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"zone<unit", "unit<zone"}));
 }
 
 namespace {
