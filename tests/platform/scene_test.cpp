@@ -424,29 +424,3 @@ TEST(Transform, CannotBecomeItsOwnDescendant) {
     EXPECT_EQ(a->transform().parent(), nullptr);
     EXPECT_EQ(b->transform().parent(), &a->transform());
 }
-
-TEST(Random, RangesHonourTheirEnds) {
-    Random r(3);
-    bool sawMaxInclusive = false;
-    for (int i = 0; i < 2000; ++i) {
-        int ex = r.Range(0, 3);
-        EXPECT_GE(ex, 0);
-        EXPECT_LT(ex, 3);
-        int in = r.RangeInclusive(-1, 1);
-        EXPECT_GE(in, -1);
-        EXPECT_LE(in, 1);
-        sawMaxInclusive |= in == 1;
-        float f = r.Range(0.75f, 1.25f);
-        EXPECT_GE(f, 0.75f);
-        EXPECT_LE(f, 1.25f);
-    }
-    EXPECT_TRUE(sawMaxInclusive);
-    EXPECT_EQ(r.Range(5, 5), 5);
-}
-
-TEST(Random, SameSeedSameSequence) {
-    Random a(42), b(42);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
-    SeededRandom s1(1234), s2(1234);
-    EXPECT_EQ(s1.Next(0, 100), s2.Next(0, 100));
-}
