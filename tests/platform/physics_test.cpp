@@ -403,21 +403,11 @@ double SegmentBoxDistance(const WorldShape& capsule, const WorldShape& box) {
 }
 
 WorldShape BoxShape(Vec3 center, Vec3 half, Quat rotation = {}) {
-    WorldShape s;
-    s.shape = Collider::Shape::Box;
-    s.a = center;
-    s.b = half;
-    s.rotation = rotation;
-    return s;
+    return {.shape = Collider::Shape::Box, .a = center, .b = half, .rotation = rotation, .radius = 0};
 }
 
 WorldShape CapsuleShape(Vec3 a, Vec3 b, float radius) {
-    WorldShape s;
-    s.shape = Collider::Shape::Capsule;
-    s.a = a;
-    s.b = b;
-    s.radius = radius;
-    return s;
+    return {.shape = Collider::Shape::Capsule, .a = a, .b = b, .rotation = {}, .radius = radius};
 }
 
 bool CapsuleMeetsBox(const WorldShape& capsule, const WorldShape& box) {
