@@ -49,6 +49,12 @@ public:
         Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
         // Sets the game manager's fields before it wakes (store, settings); unset keeps it as built.
         std::function<void(GameManager&)> configureGameManager;
+        // Builds into this scene (a scene load's) instead of one of its own; it must outlive the assembly.
+        Platform::Scene* scene = nullptr;
+        // The account service's screen machine opens and closes the HUD: its
+        // template is registered with the scene's prefabs as "GameMenu".
+        // Without one, the game menu state opens it here and nothing closes it.
+        bool screenMachine = false;
     };
 
     BattleScene(const BattleAssets& assets, Options options);
@@ -56,7 +62,7 @@ public:
     BattleScene(const BattleScene&) = delete;
     BattleScene& operator=(const BattleScene&) = delete;
 
-    Platform::Scene& scene() { return *scene_; }
+    Platform::Scene& scene() { return *scenePtr_; }
     SceneManager& sceneManager() { return *sceneManager_; }
     GameManager& gameManager() { return *gameManager_; }
     Platform::LocalAdsService& ads() { return ads_; }
@@ -78,6 +84,7 @@ private:
     Platform::Prefab cloudTemplate_;
     Platform::LocalAdsService ads_;
     std::unique_ptr<Platform::Scene> scene_;
+    Platform::Scene* scenePtr_ = nullptr;
     SceneManager* sceneManager_ = nullptr;
     GameManager* gameManager_ = nullptr;
     Platform::Subscription menuSubscription_;

@@ -44,7 +44,8 @@ void SignedInSession::Configure(GameManager& gm) {
     gm.quitApplication = [this] { quit_ = true; };
 }
 
-void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm) {
+void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm,
+                             const std::function<void(Platform::AccountService&)>& configure) {
     scene_ = &scene;
     gm_ = &gm;
     scene.SetMainThreadQueue(&queue_);
@@ -59,6 +60,7 @@ void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm) {
     service_->completions = &queue_;
     service_->hooks = &bridge_;
     service_->storeWritesIdle = [this] { return http_.Outstanding() == 0 && tracked_.writesInFlight == 0; };
+    if (configure) configure(*service_);
     object->SetActive(true);
 }
 

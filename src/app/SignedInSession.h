@@ -49,8 +49,10 @@ public:
 
     // Fields of the game manager before it wakes.
     void Configure(GameManager& gm);
-    // The account service in `scene`, the save wiring for `gm`.
-    void Attach(Platform::Scene& scene, GameManager& gm);
+    // The account service in `scene`, the save wiring for `gm`; `configure`
+    // sets the service's fields before it wakes.
+    void Attach(Platform::Scene& scene, GameManager& gm,
+                const std::function<void(Platform::AccountService&)>& configure = {});
 
     // Frames of 0.02 s until `done` holds or `bound` of wall time passes;
     // store answers arrive in real time.
@@ -67,6 +69,8 @@ public:
     const ClientSettings& settings() const { return settings_; }
     Platform::AccountService* service() const { return service_; }
     TrackedProfileServices& store() { return tracked_; }
+    DB::HttpProfileServices& services() { return services_; }
+    Platform::MainThreadQueue& queue() { return queue_; }
     bool quitRequested() const { return quit_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "render/WidgetDrawer.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -68,11 +69,10 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
         Vec2 size = g->size * fit_.scale;
         ImVec2 a{p.x, p.y}, b{p.x + size.x, p.y + size.y};
         bool inside = mouse_.x >= a.x && mouse_.x < b.x && mouse_.y >= a.y && mouse_.y < b.y;
-        if (inside && g->raycastTarget) hoveredNow_.emplace_back(g);  // once: each widget has one layer
+        if (inside && g->raycastTarget && pointerCanvas_) hoveredNow_.emplace_back(g);  // once: each widget has one layer
         ImGui::PushID(g);
         ImGui::SetCursorScreenPos(a);
         if (auto* button = dynamic_cast<Button*>(g)) {
-            if (inside) overControlNow_ = true;
             int colors = 0;
             if (!IsWhite(button->color)) {
                 Color k = button->color;
@@ -94,7 +94,6 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
             }
             ImGui::PopStyleColor(colors);
         } else if (auto* slider = dynamic_cast<Slider*>(g)) {
-            if (inside) overControlNow_ = true;
             float v = slider->value();
             ImGui::SetNextItemWidth(size.x);
             ImGui::BeginDisabled(!slider->interactable);
@@ -102,7 +101,6 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
                 slider->SetValue(v);
             ImGui::EndDisabled();
         } else if (auto* field = dynamic_cast<InputField*>(g)) {
-            if (inside) overControlNow_ = true;
             char buf[512];
             std::snprintf(buf, sizeof buf, "%s", field->text().c_str());
             ImGui::SetNextItemWidth(size.x);
@@ -150,10 +148,24 @@ void WidgetDrawer::DrawObject(GameObject& o, int depth, Layer layer) {
     for (Transform* ch : o.transform().children()) DrawObject(ch->gameObject(), depth + 1, layer);
 }
 
+bool WidgetDrawer::CatchesPointer(const GameObject& o, int depth) const {
+    if (!o.activeInHierarchy() || depth > 64) return false;
+    if (depth > 0)
+        if (auto* c = o.GetComponent<Canvas>(); c && c->enabled()) return false;
+    for (const auto& c : o.components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled() || !g->raycastTarget || dynamic_cast<Text*>(g)) continue;
+        const Vec2 a = fit_.ToScreen(g->position), b = fit_.ToScreen(g->position + g->size);
+        if (mouse_.x >= a.x && mouse_.x < b.x && mouse_.y >= a.y && mouse_.y < b.y) return true;
+    }
+    for (Transform* ch : o.transform().children())
+        if (CatchesPointer(ch->gameObject(), depth + 1)) return true;
+    return false;
+}
+
 void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
     drawn_ = 0;
     hoveredNow_.clear();
-    overControlNow_ = false;
     mouse_ = mouse;
     fit_ = CanvasFit::For(width, height);
     std::vector<Canvas*> canvases;
@@ -161,17 +173,26 @@ void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
         if (c->enabled()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    const Canvas* owner = nullptr;
+    for (const Canvas* canvas : canvases)
+        if (CatchesPointer(canvas->gameObject(), 0)) owner = canvas;
     for (Canvas* canvas : canvases) {
         GameObject& root = canvas->gameObject();
+        pointerCanvas_ = canvas == owner;
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({width, height});
         std::string title = "##canvas" + std::to_string(reinterpret_cast<std::uintptr_t>(&root));
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
+        // Every canvas is a window over the whole screen: only the one that owns the pointer takes it.
+        if (!pointerCanvas_) flags |= ImGuiWindowFlags_NoMouseInputs;
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        if (ImGui::Begin(title.c_str(), nullptr, flags))
+        if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+            // Windows stack in the canvases' order, whenever each first appeared.
+            ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
             for (Layer layer : {Layer::Controls, Layer::Images, Layer::Texts}) DrawObject(root, 0, layer);
+        }
         ImGui::End();
         ImGui::PopStyleVar();
     }
@@ -181,7 +202,6 @@ void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
     for (auto& g : hoveredNow_)
         if (g && std::find(hovered_.begin(), hovered_.end(), g) == hovered_.end()) g->PointerEnter();
     hovered_ = hoveredNow_;
-    overControl_ = overControlNow_;
 }
 
 }  // namespace Tarnwick::Render

@@ -4,7 +4,11 @@
 // 1080, origin top left), scaled to fit the window and centred. Canvases are
 // drawn by sorting order, each in three layers (controls, then images, then
 // texts, each in hierarchy order) so that fills and markers show on buttons
-// and every text stays readable. Call between ImGui::NewFrame and Render.
+// and every text stays readable; a canvas nested in another is drawn in its
+// own turn. The pointer belongs to the highest canvas with a control or an
+// image that catches it under the pointer: only that canvas's widgets are
+// hovered and pressed, so a window over the menu keeps clicks from the menu
+// beneath. Call between ImGui::NewFrame and Render.
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,9 +38,6 @@ public:
     std::function<unsigned(const std::string&)> textureOf;
 
     void Draw(Platform::Scene& scene, float width, float height, Platform::Vec2 mouse);
-    // Whether the pointer was over a control (button, slider, field) last frame:
-    // a press there belongs to the widget, not to the camera.
-    bool pointerOverControl() const { return overControl_; }
     int clicks() const { return clicks_; }
     int drawnWidgets() const { return drawn_; }
 
@@ -44,11 +45,14 @@ private:
     enum class Layer { Controls, Images, Texts };
     void DrawObject(Platform::GameObject& object, int depth, Layer layer);
     void DrawWidgets(Platform::GameObject& object, Layer layer);
+    // Whether a control or an image that catches the pointer lies under it in this canvas.
+    bool CatchesPointer(const Platform::GameObject& object, int depth) const;
 
     CanvasFit fit_;
     Platform::Vec2 mouse_;
     std::vector<Platform::Ref<Platform::Graphic>> hovered_, hoveredNow_;
-    bool overControl_ = false, overControlNow_ = false;
+    // The canvas that takes the pointer this frame.
+    bool pointerCanvas_ = false;
     int clicks_ = 0;
     int drawn_ = 0;
 };

@@ -114,10 +114,10 @@ private:
 constexpr const char* kRememberOff = "[  ] Remember me on this computer";
 constexpr const char* kRememberOn = "[x] Remember me on this computer";
 
-void RegisterOwnPrefabs(PrefabRegistry& prefabs) {
+void RegisterOwnPrefabs(PrefabRegistry& prefabs, bool demo) {
     using Type = InputField::ContentType;
     if (!prefabs.Get(AccountService::kSignInPrefab))
-        prefabs.Register({AccountService::kSignInPrefab, [](GameObject& root) {
+        prefabs.Register({AccountService::kSignInPrefab, [demo](GameObject& root) {
                               auto* s = root.AddComponent<AccountScreen>();
                               Column c(root, 250);
                               c.Title("Title", "Sign in");
@@ -127,9 +127,14 @@ void RegisterOwnPrefabs(PrefabRegistry& prefabs) {
                               auto main = c.Row({{"SignIn", "Sign in"}, {"Registration", "Create account"}});
                               s->submit = main[0];
                               s->toRegistration = main[1];
-                              auto more = c.Row({{"Demo", "Demo account"}, {"Close", "Quit"}}, 46);
-                              s->demo = more[0];
-                              s->close = more[1];
+                              // The demo account is offered only when the game has its credentials.
+                              if (demo) {
+                                  auto more = c.Row({{"Demo", "Demo account"}, {"Close", "Quit"}}, 46);
+                                  s->demo = more[0];
+                                  s->close = more[1];
+                              } else {
+                                  s->close = c.Row({{"Close", "Quit"}}, 46)[0];
+                              }
                               s->status = c.Status();
                               c.Panel();
                           }});
@@ -206,7 +211,7 @@ bool AccountService::OwnPrefab(const std::string& name) const {
 }
 
 void AccountService::Awake() {
-    RegisterOwnPrefabs(scene().prefabs);
+    RegisterOwnPrefabs(scene().prefabs, demoAvailable);
     auto* r = scene().CreateGameObject(kRootName, &transform());
     r->AddComponent<Canvas>()->sortingOrder = kCanvasOrder;
     root_ = r;
@@ -385,7 +390,6 @@ void AccountService::WireScreen(AccountScreen& s) {
         }));
     if (auto* field = s.login.get(); field && screenPrefab_ == kSignInPrefab && field->text().empty())
         field->SetTextWithoutNotify(lastLogin);
-    if (auto* demo = s.demo.get(); demo && !demoAvailable) demo->gameObject().SetActive(false);
     ShowRemember(s);
     on(s.remember, [this] { SetRememberMe(!rememberMe_); });
     on(s.toRegistration, [this] { SetState(S::Registration); });
@@ -551,13 +555,14 @@ void AccountService::Register(const std::string& login, const std::string& passw
     }
     registering_ = true;
     Request([login, password, checked](AccountStoreClient& c) { return c.Register(login, password, checked); },
-            [this](const AccountResult& r) {
+            [this, login](const AccountResult& r) {
                 registering_ = false;
                 if (!r.Ok()) {
                     SetStatus(r.error);
                     SetState(S::RegistrationFailed);
                     return;
                 }
+                lastLogin = login;
                 SetStatus("Account created; sign in");
                 SetState(S::RegistrationSuccess);
             });
@@ -613,7 +618,13 @@ void AccountService::RequestClose() {
     if (hooks->IsAuth()) {
         hooks->SaveData(true, true);
         hooks->SetAuth(false);
-        EndSession(false);
+        // A remembered session outlives the run: its token stays valid and kept.
+        if (rememberMe_ && session_) {
+            session_.reset();
+            inventory_.clear();
+        } else {
+            EndSession(false);
+        }
     } else {
         hooks->Quit();
     }

@@ -60,7 +60,8 @@ public:
     float tokenRevokeWaitSeconds = 10;
     // The sign-in screen offers the demo account only when the game has its credentials.
     bool demoAvailable = true;
-    // The sign-in screen's login field starts with this (the last account signed in here).
+    // The sign-in screen's login field starts with this (the last account
+    // signed in or registered here).
     std::string lastLogin;
 
     // A session kept between runs ("remember me"). `keepSession` learns the

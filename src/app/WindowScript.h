@@ -1,0 +1,96 @@
+#pragma once
+// A scripted run of the window: steps that press controls found by their
+// object path, type, press keys and turn the wheel through the window's own
+// event queue (the path of a real keyboard and mouse), wait for what the
+// screens hold, take screenshots and record every screen's texts.
+//
+// A script is a JSON object {"steps": [...]}; each step is an object whose
+// first member names it:
+//   {"click": PATH}                     press and release the control's centre
+//   {"type": TEXT}                      text input into the focused field
+//   {"key": NAME}                       press and release a key ("return", "escape", "1")
+//   {"wheel": STEPS, "at": [X, Y]}      wheel steps with the pointer at a canvas point
+//   {"drag": [X0, Y0, X1, Y1], "frames": N}   left-button drag between canvas points
+//   {"wait": FRAMES}
+//   {"waitFor": COND, "seconds": S}     until COND holds (S of wall time, default 30)
+//   {"expect": COND}                    COND must hold now
+//   {"screenshot": NAME}                writes <screenshot dir>/<NN>-NAME.png
+//   {"measure": SECONDS, "label": L}    frames per second over that time
+//   {"mark": LABEL}                     seconds since the run began
+// A PATH is object names joined by "/": the first is any active object of
+// that name, the rest are children. A COND is {"active": PATH},
+// {"absent": PATH}, {"text": PATH, "equals"|"contains": S},
+// {"interactable": PATH}, {"probe": NAME, "equals": S} (a value the game
+// reports), or {"all": [COND...]} / {"any": [COND...]}.
+//
+// After every step the texts of every shown text widget are recorded with
+// their paths, so a test can read what each screen held.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Scene.h"
+#include "render/Window.h"
+
+namespace Tarnwick::App {
+
+class WindowScript {
+public:
+    // Values the game reports by name ("menuState", "gold", ...); nothing for an unknown name.
+    using Probe = std::function<std::optional<std::string>(const std::string& name)>;
+
+    // Throws UsageError for an unreadable or malformed script.
+    static WindowScript Load(const std::string& path);
+    static WindowScript Parse(const nlohmann::json& script, const std::string& origin);
+
+    std::string screenshotDir;
+    std::string statePath;
+    Probe probe;
+
+    // Before each frame: starts or continues the current step; false once the
+    // script has ended (see failed()).
+    bool Before(Render::Window& window, Platform::Scene* scene);
+    // After each frame: writes a screenshot the frame captured.
+    void After(Render::Window& window, Platform::Scene* scene);
+    // The frame time a scripted frame steps by: fixed, except while measuring.
+    bool measuring() const { return measuring_; }
+
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    // What the run recorded (also written to statePath).
+    const nlohmann::ordered_json& record() const { return record_; }
+
+    // The object at a path, active or not; null when a name is missing.
+    static Platform::GameObject* Resolve(Platform::Scene& scene, const std::string& path);
+    // Every shown text and text field of the scene, by path.
+    static nlohmann::ordered_json Texts(Platform::Scene& scene);
+
+private:
+    struct Step {
+        nlohmann::json spec;
+        std::string kind;
+    };
+    bool Check(const nlohmann::json& cond, Platform::Scene* scene, std::string& why) const;
+    void Finish(Platform::Scene* scene, nlohmann::ordered_json extra = nlohmann::ordered_json::object());
+    void Fail(const std::string& why, Platform::Scene* scene);
+    void WriteState() const;
+
+    std::vector<Step> steps_;
+    std::size_t current_ = 0;
+    int phase_ = 0;
+    long long frame_ = 0;
+    long long stepFrames_ = 0;
+    std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point stepStart_;
+    bool measuring_ = false;
+    int screenshots_ = 0;
+    std::string pendingShot_;
+    std::string failure_;
+    nlohmann::ordered_json record_ = nlohmann::ordered_json::array();
+};
+
+}  // namespace Tarnwick::App
