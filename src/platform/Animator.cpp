@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DataDir.h"
 #include "DataError.h"
 #include "GameObject.h"
 #include "Log.h"
@@ -364,7 +365,7 @@ AnimationLibrary AnimationLibrary::Load(const std::string& path) {
     return ParseText(text.str(), file);
 }
 
-std::string AnimationLibrary::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/animations.json"; }
+std::string AnimationLibrary::DefaultPath() { return DataDir() + "/animations.json"; }
 
 std::shared_ptr<const AnimatorController> AnimationLibrary::GetController(std::string_view name) const {
     for (const auto& c : controllers_)

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DataDir.h"
 #include "DataError.h"
 
 namespace Tarnwick::Platform {
@@ -256,6 +257,6 @@ Battlefield LoadBattlefield(const std::string& path) {
     return ParseBattlefieldText(text.str(), file);
 }
 
-std::string DefaultBattlefieldPath() { return std::string(TARNWICK_DATA_DIR) + "/battlefield.json"; }
+std::string DefaultBattlefieldPath() { return DataDir() + "/battlefield.json"; }
 
 }  // namespace Tarnwick::Platform
