@@ -284,6 +284,8 @@ void SceneManager::EndGame(bool isVictory) {
         }
         if (UI::UI_Manager* hud = uIManager.get()) hud->VisibledReward(expBase, expUnit, rewardAds);
     }
+    // Orders end with the battle, and the HUD keeps the final values rather than the reset's.
+    if (UI::UI_Manager* hud = uIManager.get()) hud->SetupBase(nullptr);
     if (typeGame == TypeGame::multyPlayer && networkManager && networkManager->IsInRoom()) networkManager->LeaveRoom();
     typeGame = TypeGame::none;
     startGame = false;

@@ -110,7 +110,7 @@ void System_Base::OnBuyUnit(int buyNumberUnit) {
     AddGold(static_cast<float>(price), false);
     float time = type->timePurchase;
     for (const auto& b : GetCurrentBonus(buyNumberUnit, TypeStats::timePurchase)) time -= b.statBonus.countStats * time;
-    queuePurchasesList.push_back({buyNumberUnit, time});
+    queuePurchasesList.push_back({buyNumberUnit, time, static_cast<float>(price)});
     BusyDelta(buyNumberUnit, +1);
 }
 
@@ -201,8 +201,7 @@ void System_Base::UpgradeBase(int newLevel) {
 void System_Base::CancelQueueUnits() {
     for (const QueuePurchase& order : queuePurchasesList) {
         BusyDelta(order.numberUnit, -1);
-        if (const Scriptables_Unit_Type* type = UnitTypeRecord(order.numberUnit))
-            AddGold(static_cast<float>(type->priceGold), true);
+        AddGold(order.chargedGold, true);
     }
     queuePurchasesList.clear();
     timerQueuePurchase = kQueueIdle;
@@ -262,7 +261,9 @@ void System_Base::ChangeLevelBase(int level) {
 }
 
 void System_Base::SetBonusAI() {
-    bonusAI *= 2;
+    // Units take their statistics times (1 + bonusAI): a weakening bonus stops doubling
+    // before that factor would reach zero, so no unit is bought dead and turrets still hurt.
+    if (bonusAI >= 0 || bonusAI * 2 > -1) bonusAI *= 2;
     AddGold(static_cast<float>(realLvl_ * 2500), true);
 }
 
@@ -323,8 +324,7 @@ void System_Base::ProcessUpgrade(float dt) {
 
 void System_Base::ProcessBonusAI(float dt) {
     if (bonusTimerAI <= 0) {
-        bonusAI *= 2;
-        AddGold(static_cast<float>(realLvl_ * 2500), true);
+        SetBonusAI();
         bonusTimerAI = bonusTimerAIStart;
     } else {
         bonusTimerAI -= dt;

@@ -28,6 +28,8 @@ class System_Base_AttackPoint;
 struct QueuePurchase {
     int numberUnit = 0;
     float timerQueuePurchase = 0;
+    // What the order cost, bonuses applied; a cancellation gives back this, not the list price.
+    float chargedGold = 0;
 };
 
 class System_Base : public IUnitOwner {

@@ -94,7 +94,8 @@ void System_Unit::SetupSkin(const std::string& skin) {
 
 void System_Unit::SetNewUnit(int newNumberTeam, int newNumberRace, int newNumberType) {
     IBattleReferee* sm = sceneManager.get();
-    if (!sm) return;
+    if (!sm || madeEnemyUnit_) return;
+    madeEnemyUnit_ = true;
     numberTeam = newNumberTeam;
     // A copy always belongs to the opponent's side, whatever team it was given.
     IUnitOwner* base = sm->GetBase(sm->GetEnemyNumber());
@@ -233,15 +234,25 @@ void System_Unit::Shoot() {
     Platform::Transform* aim = aITarget->targetTransform.get();
     const Platform::Prefab* shell = w->weaponCharacteristics.shell;
     if (!aim || !shell) return;
-    isShoot = true;
     Vec3 from = w->spawnShellPoint ? w->spawnShellPoint->position() : w->transform().position();
     Platform::GameObject* copy = scene().Instantiate(*shell, from, Platform::Quat::identity());
-    if (copy->transform().childCount() == 0) return;
-    System_Shell* projectile = copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>();
-    if (!projectile) return;
+    System_Shell* projectile = copy->transform().childCount() > 0
+                                   ? copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>()
+                                   : nullptr;
+    // Pending only once something is on its way that can end it.
+    if (!projectile) {
+        scene().Destroy(copy);
+        return;
+    }
+    isShoot = true;
+    pendingShell_ = projectile;
     projectile->unit = this;
     projectile->target = aITarget->target;
     projectile->StartShell(aim->position() + Vec3{0, 2, 0});
+}
+
+void System_Unit::ReleaseShot(const System_Shell& shell) {
+    if (pendingShell_.get() == &shell) isShoot = false;
 }
 
 void System_Unit::Damage() {

@@ -27,6 +27,7 @@ class System_Weapon;
 class System_Animation_Controller;
 class System_TargetFinde;
 class System_AI_Target;
+class System_Shell;
 
 class System_Unit : public IRaceBody, public Platform::AnimationEventReceiver {
 public:
@@ -93,6 +94,9 @@ public:
     void AddHealth(float count, bool plus);
     void Damage();
     void Shoot();
+    // The projectile carrying the pending shot has arrived, hit or not, or vanished on
+    // the way: the next release may shoot again.
+    void ReleaseShot(const System_Shell& shell);
     void EndAttackAnimation();
     void GetDamage(float getDamage, AttackType attackType);
     void SpawnBloodSFX();
@@ -144,6 +148,9 @@ private:
     void TargetUpkeep();
 
     float speedWithoutAgent_ = 0;
+    Platform::Ref<System_Shell> pendingShell_;
+    // A network copy is made an enemy unit once: by the owner's data or by the fallback, whichever comes first.
+    bool madeEnemyUnit_ = false;
 };
 
 }  // namespace Tarnwick::System
