@@ -1,7 +1,7 @@
 #pragma once
 // What the window needs to know about a battle scene: bars over living bodies
 // and the enemy building, and the sky and sun the scene driver chose.
-#include "app/BattleScene.h"
+#include "battle/BattleScene.h"
 #include "render/SceneAdapter.h"
 
 namespace Tarnwick::App {

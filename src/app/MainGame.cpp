@@ -153,7 +153,7 @@ void MainGame::BuildLoaderScene(Scene& s) {
 void MainGame::LoadData(Scene&) {
     try {
         assets_ = std::make_unique<BattleAssets>();
-        assets_->catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
+        assets_->catalogue = BattleAssets::LoadCatalogue();
         assets_->settings = BattleSettings::Load();
         assets_->unitSettings = System::UnitTemplateSettings::Default();
         assets_->battlefield = LoadBattlefield(DefaultBattlefieldPath());

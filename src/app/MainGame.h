@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/BattleAdapter.h"
-#include "app/BattleScene.h"
+#include "battle/BattleScene.h"
 #include "app/ClientSettings.h"
 #include "app/SignedInSession.h"
 #include "app/UserFiles.h"

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/Camera.h"
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 #include "platform/GameObject.h"
 #include "platform/Widgets.h"
@@ -24,10 +25,6 @@
 #include "render/Quality.h"
 #include "render/SdlKeys.h"
 #include "render/WidgetDrawer.h"
-
-#ifndef TARNWICK_DATA_DIR
-#define TARNWICK_DATA_DIR "data"
-#endif
 
 namespace Tarnwick::Render {
 
@@ -39,7 +36,7 @@ struct Window::Impl {
     bool imgui = false;
     bool sdlVideo = false;
     GlRenderer renderer;
-    MeshLibrary library{MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json")};
+    MeshLibrary library{MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json")};
     FrameBuilder builder{library, Quality(4).farDetailDistance};
     // Camera pictures (the menu showcase) have their own tracks and no sound.
     FrameBuilder viewBuilder{library, 0.0f};
