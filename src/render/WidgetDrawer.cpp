@@ -163,25 +163,45 @@ bool WidgetDrawer::CatchesPointer(const GameObject& o, int depth) const {
     return false;
 }
 
-void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
-    drawn_ = 0;
-    hoveredNow_.clear();
-    mouse_ = mouse;
-    fit_ = CanvasFit::For(width, height);
+std::vector<Canvas*> WidgetDrawer::SortedCanvases(Scene& scene) const {
     std::vector<Canvas*> canvases;
     for (Canvas* c : scene.FindObjectsOfType<Canvas>())
         if (c->enabled()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const Canvas* owner = nullptr;
+    return canvases;
+}
+
+std::string WidgetDrawer::WindowTitle(const Canvas& canvas) {
+    return "##canvas" + std::to_string(reinterpret_cast<std::uintptr_t>(&canvas.gameObject()));
+}
+
+void WidgetDrawer::Prepare(Scene& scene, float width, float height, Vec2 mouse) {
+    mouse_ = mouse;
+    fit_ = CanvasFit::For(width, height);
+    const std::vector<Canvas*> canvases = SortedCanvases(scene);
+    owner_ = nullptr;
     for (const Canvas* canvas : canvases)
-        if (CatchesPointer(canvas->gameObject(), 0)) owner = canvas;
-    for (Canvas* canvas : canvases) {
+        if (CatchesPointer(canvas->gameObject(), 0)) owner_ = canvas;
+    // ImGui picks the hovered window from the flags its windows last had.
+    for (const Canvas* canvas : canvases)
+        if (ImGuiWindow* w = ImGui::FindWindowByName(WindowTitle(*canvas).c_str())) {
+            if (canvas == owner_) w->Flags &= ~ImGuiWindowFlags_NoMouseInputs;
+            else w->Flags |= ImGuiWindowFlags_NoMouseInputs;
+        }
+}
+
+void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
+    drawn_ = 0;
+    hoveredNow_.clear();
+    mouse_ = mouse;
+    fit_ = CanvasFit::For(width, height);
+    for (Canvas* canvas : SortedCanvases(scene)) {
         GameObject& root = canvas->gameObject();
-        pointerCanvas_ = canvas == owner;
+        pointerCanvas_ = canvas == owner_;
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({width, height});
-        std::string title = "##canvas" + std::to_string(reinterpret_cast<std::uintptr_t>(&root));
+        const std::string title = WindowTitle(*canvas);
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -196,6 +216,7 @@ void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
         ImGui::End();
         ImGui::PopStyleVar();
     }
+    owner_ = nullptr;
     // Crossings after the pass, so that each widget sees one enter and one exit.
     for (auto& g : hovered_)
         if (g && std::find(hoveredNow_.begin(), hoveredNow_.end(), g) == hoveredNow_.end()) g->PointerExit();

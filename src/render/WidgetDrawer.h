@@ -18,6 +18,7 @@
 #include "platform/Scene.h"
 
 namespace Tarnwick::Platform {
+class Canvas;
 class Graphic;
 class GameObject;
 }  // namespace Tarnwick::Platform
@@ -37,6 +38,9 @@ public:
     // The GL texture of a camera picture by name (0: none yet); raw images show it.
     std::function<unsigned(const std::string&)> textureOf;
 
+    // Before ImGui::NewFrame (after the back-end's): which canvas takes the
+    // pointer where it is now, so that ImGui hovers that canvas's window.
+    void Prepare(Platform::Scene& scene, float width, float height, Platform::Vec2 mouse);
     void Draw(Platform::Scene& scene, float width, float height, Platform::Vec2 mouse);
     int clicks() const { return clicks_; }
     int drawnWidgets() const { return drawn_; }
@@ -51,7 +55,10 @@ private:
     CanvasFit fit_;
     Platform::Vec2 mouse_;
     std::vector<Platform::Ref<Platform::Graphic>> hovered_, hoveredNow_;
-    // The canvas that takes the pointer this frame.
+    std::vector<Platform::Canvas*> SortedCanvases(Platform::Scene& scene) const;
+    static std::string WindowTitle(const Platform::Canvas& canvas);
+    // The canvas that takes the pointer this frame, and whether the one being drawn is it.
+    const Platform::Canvas* owner_ = nullptr;
     bool pointerCanvas_ = false;
     int clicks_ = 0;
     int drawn_ = 0;

@@ -417,9 +417,10 @@ bool Window::Frame(float frameTime) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
     int lw = 0, lh = 0;
     SDL_GetWindowSize(m.window, &lw, &lh);
+    if (m.scene) m.widgets.Prepare(*m.scene, static_cast<float>(lw), static_cast<float>(lh), {io.MousePos.x, io.MousePos.y});
+    ImGui::NewFrame();
     m.DrawBars(static_cast<float>(lw), static_cast<float>(lh));
     if (m.scene)
         m.widgets.Draw(*m.scene, static_cast<float>(lw), static_cast<float>(lh), {io.MousePos.x, io.MousePos.y});
