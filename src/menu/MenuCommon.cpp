@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "account/Constants.h"
 #include "account/GameManager.h"
@@ -29,24 +30,32 @@ GameManager* FindGameManager(const Platform::Scene& scene) {
 
 std::string FormatN2(float value) {
     if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(value));
+    // The exact decimal expansion of the float, rounded half away from zero at two decimals.
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.40f", static_cast<double>(std::fabs(value)));
     std::string digits(buf);
-    std::string sign;
-    if (!digits.empty() && digits[0] == '-') {
-        sign = "-";
-        digits.erase(0, 1);
-    }
-    // "-0.00" reads as "0.00".
-    if (digits == "0.00") sign.clear();
     const std::size_t point = digits.find('.');
     std::string whole = digits.substr(0, point);
+    std::string cents = digits.substr(point + 1, 2);
+    if (digits[point + 3] >= '5') {
+        std::string all = whole + cents;
+        int i = static_cast<int>(all.size()) - 1;
+        for (; i >= 0 && all[static_cast<std::size_t>(i)] == '9'; --i) all[static_cast<std::size_t>(i)] = '0';
+        if (i < 0)
+            all.insert(all.begin(), '1');
+        else
+            ++all[static_cast<std::size_t>(i)];
+        whole = all.substr(0, all.size() - 2);
+        cents = all.substr(all.size() - 2);
+    }
     std::string grouped;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
         grouped += whole[i];
     }
-    return sign + grouped + digits.substr(point);
+    // "-0.00" reads as "0.00".
+    const bool negative = value < 0 && (whole != "0" || cents != "00");
+    return (negative ? "-" : "") + grouped + "." + cents;
 }
 
 std::string FormatFloor(float value) {

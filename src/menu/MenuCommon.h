@@ -43,8 +43,8 @@ bool WaitingShown(const GameManager& gameManager);
 // The game manager of the scene object named "GameManager", or null.
 GameManager* FindGameManager(const Platform::Scene& scene);
 
-// "{0:N2}": two decimals, a point as decimal mark, commas between groups of
-// three digits (the invariant culture): 1234.5 → "1,234.50".
+// "{0:N2}": two decimals (halves away from zero), a point as decimal mark,
+// commas between groups of three digits (the invariant culture): 1234.5 → "1,234.50".
 std::string FormatN2(float value);
 // The whole part, rounded toward minus infinity.
 std::string FormatFloor(float value);

@@ -11,6 +11,7 @@
 #include "CatalogueFixture.h"
 #include "account/Constants.h"
 #include "account/GameManager.h"
+#include "account/Scriptables_Text_Message.h"
 #include "battle/SceneManager.h"
 #include "catalogue/Catalogue.h"
 #include "input/Input_Transmitting.h"
@@ -81,6 +82,7 @@ struct MenuScene {
     std::shared_ptr<DB::DB_User> user = std::make_shared<DB::DB_User>();
     RelayCounts relay;
     LocalAdsService ads;
+    Scriptables_Text_Message messages;
     Prefab unitTemplate;
     GameObject* canvas = nullptr;
     GameObject* waiting = nullptr;
@@ -117,6 +119,8 @@ struct MenuScene {
         gm->users = {user};
         gm->isReadyUser = true;
         gm->isConnected = true;
+        messages.textMessages = Scriptables_Text_Message::LoadFile(Scriptables_Text_Message::DefaultPath());
+        gm->textMessage = &messages;
         gmObject->SetActive(true);
 
         GameObject* driver = scene->CreateGameObject("SceneManager");
@@ -135,6 +139,8 @@ struct MenuScene {
             scene->prefabs.Register(Menu::MakeMainMenuPrefab(ShippedLayout(), *catalogue));
             menu = scene->Instantiate(Menu::kMainMenuPrefab, {}, {}, &canvas->transform())->GetComponent<Menu_Main>();
         }
+        // As the game manager does once the profile is found.
+        gm->SetCurrentUser(user);
     }
     ~MenuScene() {
         scene.reset();
