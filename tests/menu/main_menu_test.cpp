@@ -90,6 +90,19 @@ TEST(MainMenu, TestAccountStopsTheScreen) {
     EXPECT_FALSE(m.menu->isSetupLevelRace);
 }
 
+TEST(MainMenu, WaitsForTheShowcaseToExist) {
+    MenuScene m(MenuScene::Options{true, LearningCatalogue(), "Player", false});
+    m.Frames(1);
+    m.Show(MenuState::Main);
+    m.Frames(5);
+    EXPECT_FALSE(m.menu->isSetupLevelRace);
+    m.showcase = Menu::BuildShowcase(*m.scene, *ShippedLayout(), m.unitTemplate);
+    m.Frames(5);
+    EXPECT_TRUE(m.menu->isSetupLevelRace);
+    EXPECT_EQ(m.menu->rotateRenderObject.get(), m.showcase.rotate);
+    EXPECT_EQ(m.showcase.camera->renderSpriteDummy.get(), m.menu->renderSpriteDummy.get());
+}
+
 // --- race choice -----------------------------------------------------------------------------
 
 TEST(MainMenu, FirstSetUpShowsTheLastSelectedRace) {

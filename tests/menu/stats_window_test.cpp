@@ -21,6 +21,7 @@ json StatsCatalogue() {
     json& type = j["races"][0]["unitTypes"][0];
     type["gameUnitNames"] = {"Swordsman", "Мечник"};
     type["dodge"] = {5, 15};
+    j["races"][0]["unitTypes"][1]["gameUnitNames"] = {"Archer", "Лучник"};
     auto group = [](json option) { return json{{"bonusStats", {std::move(option)}}}; };
     type["abilities"] = {group(Ability("health", 0.25, 11)), group(Ability("health", 0.25, 12)),
                          group(Ability("priceGold", 0.25, 61)), group(Ability("dodge", 0.25, 41)),
@@ -149,6 +150,27 @@ TEST(StatsWindow, RebuildReplacesTheOldRows) {
     m.Pick(0);
     m.Frames(3);
     EXPECT_EQ(content.childCount(), 2);
+}
+
+TEST(StatsWindow, ChangesWithinARebuildDelayGiveOneRebuildWithTheLastUnit) {
+    StatsScene m({11});
+    m.menu->OnSelectDummy(0);
+    m.menu->OnSelectDummy(1);
+    m.Frames(3);
+    EXPECT_EQ(m.W().nameWindow->text, "Archer (lvl: 0)");
+    EXPECT_TRUE(m.Cells().empty());
+}
+
+TEST(StatsWindow, UnitOutsideTheCatalogueLeavesItUnchanged) {
+    StatsScene m({11});
+    m.Pick(0);
+    System::System_Unit& dummy = *m.showcase.rotate->unitDummy;
+    dummy.numberUnitType = 9;
+    m.W().UpdateUnitStats(&dummy);
+    m.Frames(3);
+    EXPECT_EQ(m.W().nameWindow->text, "Swordsman (lvl: 3)");
+    EXPECT_EQ(m.W().healthCount->text, "125");
+    EXPECT_EQ(m.Cells().size(), 1u);
 }
 
 TEST(StatsWindow, CyclingKeepsTheContent) {
