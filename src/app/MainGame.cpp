@@ -8,6 +8,10 @@
 #include "catalogue/BattleTypes.h"
 #include "input/Input_Transmitting.h"
 #include "input/System_Camera_Controller.h"
+#include "menu/MenuPrefabs.h"
+#include "menu/Menu_Buttons.h"
+#include "menu/UI_Button_Main.h"
+#include "menu/UI_Enter.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -37,6 +41,15 @@ protected:
     void Update() override {
         if (step && !step()) step = nullptr;
     }
+};
+
+// Listeners bound by the assembly, kept as long as their object lives.
+class Bindings : public Component {
+public:
+    Subscriptions subscriptions;
+
+protected:
+    void OnDestroy() override { subscriptions.Clear(); }
 };
 
 // The game manager's solo start through the scene driver.
@@ -157,6 +170,8 @@ void MainGame::LoadData(Scene&) {
         assets_->settings = BattleSettings::Load();
         assets_->unitSettings = System::UnitTemplateSettings::Default();
         assets_->battlefield = LoadBattlefield(DefaultBattlefieldPath());
+        layout_ = std::make_shared<const Menu::MenuLayout>(Menu::MenuLayout::Load());
+        messages_.textMessages = Scriptables_Text_Message::LoadFile(Scriptables_Text_Message::DefaultPath());
     } catch (const std::exception& e) {
         fatal_ = e.what();
     }
@@ -188,6 +203,7 @@ void MainGame::BuildBattle(Scene& s) {
             else Input::Input_Transmitting::Disable();
         };
         gm.inputDeviceChange = &Input::Input_Transmitting::deviceChange;
+        gm.textMessage = &messages_;
     };
     battle_ = std::make_unique<BattleScene>(*assets_, o);
     adapter_ = std::make_unique<BattleAdapter>(*battle_);
@@ -227,7 +243,8 @@ void MainGame::BuildInterface(Scene& s) {
     if (!fatal_.empty()) return;
     GameManager& gm = battle_->gameManager();
     GameObject* canvas = s.CreateGameObject("Canvas");
-    canvas->AddComponent<Canvas>();
+    // The menu frame's windows (messages, exit) stand over the account screens.
+    canvas->AddComponent<Canvas>()->sortingOrder = AccountService::kCanvasOrder + 10;
     gm.canvasTransform = &canvas->transform();
 
     // Shown by the game manager while the profile loads.
@@ -245,8 +262,9 @@ void MainGame::BuildInterface(Scene& s) {
         if (kept_) service.lastLogin = kept_->login;
         service.keepSession = [this](const AccountService::KeptSession& k) { KeepSignIn(k); };
     });
-    statusSubscription_ = session_->service()->OnStatusMessage.Subscribe(
-        [](const std::string& message) { Log::Info("account: " + message); });
+    statusSubscription_ =
+        session_->service()->OnStatusMessage.Subscribe([this](const std::string& message) { ShowMessage(message); });
+    BuildMenus(s);
 
     // The main scene's loader brings up the sign-in screen; once it is up the
     // loader retires and the first screen of this start is chosen.
@@ -262,6 +280,44 @@ void MainGame::BuildInterface(Scene& s) {
         if (GameObject* l = loaderRef.get()) l->SetActive(false);
         return !OpenFirstScreen();
     };
+}
+
+void MainGame::BuildMenus(Scene& s) {
+    GameManager& gm = battle_->gameManager();
+    GameObject* frame = s.Instantiate(Menu::MakeMenuFramePrefab(layout_), {}, {}, gm.canvasTransform);
+    // Without the demo account's credentials its control would do nothing.
+    if (auto* buttons = frame->GetComponent<Menu::Menu_Buttons>();
+        buttons && (options_.settings.demoUserName.empty() || options_.settings.demoUserPassword.empty()))
+        if (GameObject* demo = buttons->demoUserButton.get()) s.Destroy(demo);
+    if (const Prefab* unit = s.prefabs.Get(assets_->unitSettings.name)) Menu::BuildShowcase(s, *layout_, *unit);
+    s.prefabs.Register(Menu::MakeMainMenuPrefab(layout_, *assets_->catalogue));
+    // The battle HUD, as the screen machine opens it: its controls tell the
+    // camera when the pointer is over them, and the reward panel's button
+    // goes back to the main menu (the scene has been reset by the battle's end).
+    if (const Prefab* hud = s.prefabs.Get("GameMenu")) {
+        Prefab inner = *hud;
+        s.prefabs.Register({inner.name, [inner](GameObject& root) {
+                                inner.build(root);
+                                UI::AddPointerTracking(root);
+                                Transform* reward = root.transform().Find("RewardPanel");
+                                Transform* close = reward ? reward->Find("Continue") : nullptr;
+                                auto* button = close ? close->gameObject().GetComponent<Button>() : nullptr;
+                                if (!button) return;
+                                auto* main = close->gameObject().AddComponent<UI::UI_Button_Main>();
+                                Ref<UI::UI_Button_Main> ref = main;
+                                close->gameObject().AddComponent<Bindings>()->subscriptions.Add(button->onClick.Subscribe([ref] {
+                                    if (auto* m = ref.get()) m->OnNextScene(static_cast<std::int32_t>(MenuState::Main));
+                                }));
+                            }});
+    }
+}
+
+void MainGame::ShowMessage(const std::string& text) {
+    if (!battle_) return;
+    Text_Message m;
+    m.nameMessage = {"Account", "Аккаунт"};
+    m.message = {text, text};
+    battle_->gameManager().SetTextMessage(m);
 }
 
 bool MainGame::OpenFirstScreen() {

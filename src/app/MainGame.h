@@ -3,7 +3,9 @@
 // progress bar, then the main scene (build index 1), built a stage per frame
 // while the bar fills: the designer data, the navigation mesh, the battle
 // assembly with the battle cameras under the player's control, the account
-// service with its screens, the game's canvas, the menus and the showcase.
+// service with its screens, the game's canvas with the menu frame, the main
+// menu and the showcase. The account service's refusals open the frame's
+// message window.
 // A first start shows registration, a kept sign-in goes straight on, and the
 // window's close saves the profile before the game ends.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "account/Scriptables_Text_Message.h"
 #include "app/BattleAdapter.h"
 #include "battle/BattleScene.h"
 #include "app/ClientSettings.h"
@@ -19,6 +22,7 @@
 #include "app/UserFiles.h"
 #include "platform/Cursor.h"
 #include "platform/InputSystem.h"
+#include "menu/MenuLayout.h"
 #include "platform/SceneLoader.h"
 
 namespace Tarnwick::App {
@@ -72,6 +76,8 @@ private:
     void BuildBattle(Platform::Scene& scene);
     void BuildInterface(Platform::Scene& scene);
     void AttachBattleCameras(Platform::Scene& scene);
+    void BuildMenus(Platform::Scene& scene);
+    void ShowMessage(const std::string& text);
     bool OpenFirstScreen();
     void KeepSignIn(const Platform::AccountService::KeptSession& kept);
 
@@ -83,6 +89,8 @@ private:
     Platform::InputSystem input_;
     Platform::Cursor cursor_;
     std::unique_ptr<BattleAssets> assets_;
+    std::shared_ptr<const Menu::MenuLayout> layout_;
+    Scriptables_Text_Message messages_;
     std::unique_ptr<BattleScene> battle_;
     std::unique_ptr<BattleAdapter> adapter_;
     std::unique_ptr<IGameStarter> starter_;

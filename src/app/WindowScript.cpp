@@ -208,14 +208,21 @@ bool WindowScript::Before(Render::Window& window, Platform::Scene* scene) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart_).count();
         ++stepFrames_;
         if (step.kind == "click") {
-            GameObject* o = scene ? Resolve(*scene, v.get<std::string>()) : nullptr;
-            auto* g = o ? o->GetComponent<Platform::Graphic>() : nullptr;
-            if (!o || !o->activeInHierarchy() || !g) {
-                Fail(v.get<std::string>() + (o ? " is hidden or not a widget" : " does not exist"), scene);
-                return false;
+            // The target is found once: what the press does may well hide it.
+            if (phase_ == 0) {
+                GameObject* o = scene ? Resolve(*scene, v.get<std::string>()) : nullptr;
+                // The control itself, or the one a named group holds.
+                Platform::Graphic* g = o ? o->GetComponent<Platform::Selectable>() : nullptr;
+                if (o && !g) g = o->GetComponentInChildren<Platform::Selectable>();
+                if (o && !g) g = o->GetComponent<Platform::Graphic>();
+                if (!o || !o->activeInHierarchy() || !g) {
+                    Fail(v.get<std::string>() + (o ? " is hidden or not a widget" : " does not exist"), scene);
+                    return false;
+                }
+                const Platform::Vec2 at = window.CanvasToWindow(g->position + g->size * 0.5f);
+                target_ = {static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))};
             }
-            const Platform::Vec2 at = window.CanvasToWindow(g->position + g->size * 0.5f);
-            const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+            const auto [x, y] = target_;
             // The pointer arrives a frame before the press, as a hand would move it.
             if (phase_ == 0) window.InjectMotion(x, y);
             if (phase_ == 1) window.InjectClick(x, y, true);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +83,7 @@ private:
     std::vector<Step> steps_;
     std::size_t current_ = 0;
     int phase_ = 0;
+    std::pair<int, int> target_;  // window pixels of the control a click presses
     long long frame_ = 0;
     long long stepFrames_ = 0;
     std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();

@@ -61,9 +61,7 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
     for (const auto& c : o.components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
-        const bool control = dynamic_cast<Selectable*>(g) != nullptr;
-        const bool text = dynamic_cast<Text*>(g) != nullptr;
-        const Layer mine = control ? Layer::Controls : text ? Layer::Texts : Layer::Images;
+        const Layer mine = dynamic_cast<Text*>(g) ? Layer::Texts : Layer::Shapes;
         if (mine != layer) continue;
         Vec2 p = fit_.ToScreen(g->position);
         Vec2 size = g->size * fit_.scale;
@@ -114,15 +112,25 @@ void WidgetDrawer::DrawWidgets(GameObject& o, Layer layer) {
             ImGui::EndDisabled();
         } else if (auto* text = dynamic_cast<Text*>(g)) {
             if (!text->text.empty()) {
-                float px = std::clamp(std::max(static_cast<float>(text->fontSize), g->size.y * 0.75f) * fit_.scale, 11.0f, 64.0f);
-                dl->AddText(ImGui::GetFont(), px, a, ToU32(text->color), text->text.c_str());
+                // A one-line box sets the size by its height; a taller box is a
+                // paragraph in the text's own size, wrapped to the box.
+                const float line = std::min(g->size.y, 40.0f) * 0.75f;
+                const float units = std::max(static_cast<float>(text->fontSize), line);
+                const float px = std::clamp(units * fit_.scale, 11.0f, 64.0f);
+                const bool paragraph = g->size.y >= 2.2f * units;
+                dl->AddText(ImGui::GetFont(), px, a, ToU32(text->color), text->text.c_str(), nullptr,
+                            paragraph ? size.x : 0.0f);
             }
         } else if (auto* image = dynamic_cast<Image*>(g)) {
             if (image->type == Image::Type::Filled) {
                 dl->AddRectFilled(a, b, IM_COL32(0, 0, 0, 90));
                 dl->AddRectFilled(a, {a.x + size.x * image->fillAmount(), b.y}, ToU32(image->color, 0.45f));
-            } else if (!image->sprite.empty() || !IsWhite(image->color)) {
+            } else if (!IsWhite(image->color)) {
                 dl->AddRectFilled(a, b, ToU32(image->color));
+            } else if (!image->sprite.empty()) {
+                // No art: an icon is a quiet frame where the picture would be.
+                dl->AddRectFilled(a, b, IM_COL32(255, 255, 255, 40), 4.0f);
+                dl->AddRect(a, b, IM_COL32(255, 255, 255, 120), 4.0f);
             }
         } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
             const unsigned texture = textureOf && !raw->texture.empty() ? textureOf(raw->texture) : 0u;
@@ -211,7 +219,7 @@ void WidgetDrawer::Draw(Scene& scene, float width, float height, Vec2 mouse) {
         if (ImGui::Begin(title.c_str(), nullptr, flags)) {
             // Windows stack in the canvases' order, whenever each first appeared.
             ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-            for (Layer layer : {Layer::Controls, Layer::Images, Layer::Texts}) DrawObject(root, 0, layer);
+            for (Layer layer : {Layer::Shapes, Layer::Texts}) DrawObject(root, 0, layer);
         }
         ImGui::End();
         ImGui::PopStyleVar();

@@ -2,13 +2,14 @@
 // Draws the scene's widgets with Dear ImGui and routes clicks, edits and
 // pointer crossings back to them. Widget places are in canvas units (1920 x
 // 1080, origin top left), scaled to fit the window and centred. Canvases are
-// drawn by sorting order, each in three layers (controls, then images, then
-// texts, each in hierarchy order) so that fills and markers show on buttons
-// and every text stays readable; a canvas nested in another is drawn in its
-// own turn. The pointer belongs to the highest canvas with a control or an
-// image that catches it under the pointer: only that canvas's widgets are
-// hovered and pressed, so a window over the menu keeps clicks from the menu
-// beneath. Call between ImGui::NewFrame and Render.
+// drawn by sorting order, each in two passes: controls and images in
+// hierarchy order (a panel before the buttons on it, a button before the
+// fills and markers inside it), then every text, so that texts stay
+// readable; a canvas nested in another is drawn in its own turn. The pointer
+// belongs to the highest canvas with a control or an image that catches it
+// under the pointer: only that canvas's widgets are hovered and pressed, so
+// a window over the menu keeps clicks from the menu beneath. Call between
+// ImGui::NewFrame and Render.
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ public:
     int drawnWidgets() const { return drawn_; }
 
 private:
-    enum class Layer { Controls, Images, Texts };
+    enum class Layer { Shapes, Texts };
     void DrawObject(Platform::GameObject& object, int depth, Layer layer);
     void DrawWidgets(Platform::GameObject& object, Layer layer);
     // Whether a control or an image that catches the pointer lies under it in this canvas.

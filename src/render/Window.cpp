@@ -145,6 +145,12 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     if (std::ifstream(options.fontPath).good())
         io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), options.fontSize, nullptr, io.Fonts->GetGlyphRangesCyrillic());
     ImGui::StyleColorsDark();
+    // Buttons stand out from the dark panels they sit on.
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_Button] = {0.22f, 0.42f, 0.66f, 0.92f};
+    style.Colors[ImGuiCol_ButtonHovered] = {0.30f, 0.54f, 0.82f, 1.0f};
+    style.Colors[ImGuiCol_ButtonActive] = {0.18f, 0.36f, 0.60f, 1.0f};
+    style.FrameRounding = 4.0f;
     ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     impl_->imgui = true;

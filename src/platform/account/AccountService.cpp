@@ -278,12 +278,12 @@ const std::string& AccountService::nickname() const {
     return session_ ? session_->nickname : none;
 }
 
-void AccountService::SetStatus(std::string text) {
+void AccountService::SetStatus(std::string text, bool refusal) {
     status_ = std::move(text);
     if (auto* o = screen_.get())
         if (auto* s = o->GetComponent<AccountScreen>())
             if (auto* t = s->status.get()) t->text = status_;
-    if (!status_.empty()) OnStatusMessage.Raise(status_);
+    if (refusal && !status_.empty()) OnStatusMessage.Raise(status_);
 }
 
 void AccountService::SetRememberMe(bool remember) {
@@ -563,7 +563,7 @@ void AccountService::Register(const std::string& login, const std::string& passw
                     return;
                 }
                 lastLogin = login;
-                SetStatus("Account created; sign in");
+                SetStatus("Account created: sign in", false);
                 SetState(S::RegistrationSuccess);
             });
 }

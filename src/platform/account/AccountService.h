@@ -142,7 +142,7 @@ public:
 
     // Raised after each store answer has been applied (tools wait on it).
     Event<> OnRequestDone;
-    // Raised with every refusal or notice the screens show, for the game's message window.
+    // Raised with every refusal the screens show, for the game's message window.
     Event<const std::string&> OnStatusMessage;
 
 private:
@@ -155,7 +155,8 @@ private:
     void OnSignedIn(const AccountResult& result);
     void EndSession(bool showSignIn);
     void RevokeIfIdle();
-    void SetStatus(std::string text);
+    // A refusal is also raised for the game's message window; a notice only shows on the screen.
+    void SetStatus(std::string text, bool refusal = true);
     void WireScreen(AccountScreen& screen);
     void ShowInventory();
     void ShowNicknamePopup();
