@@ -180,7 +180,7 @@ int GameCommand(const Args& args) {
         const float real = std::min(0.1f, std::chrono::duration<float>(now - last).count());
         last = now;
         const bool fixed = script && !script->measuring();
-        if (!window.Frame(fixed ? 1.0f / 30.0f : std::max(real, 1e-4f))) game->RequestClose();
+        if (!window.Frame(fixed ? script->frameSeconds() : std::max(real, 1e-4f))) game->RequestClose();
         if (script) script->After(window, current);
         ++frame;
     }

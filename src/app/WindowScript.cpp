@@ -69,6 +69,10 @@ WindowScript WindowScript::Parse(const json& doc, const std::string& origin) {
         if (kind == "drag" && (!v.is_array() || v.size() != 4))
             throw UsageError(where + ": \"drag\" wants [X0, Y0, X1, Y1] in canvas units");
         if (kind == "wheel") CanvasPoint(spec.value("at", json::array({960, 540})), where + ": \"at\"");
+        if (spec.contains("frameSeconds") &&
+            (!spec["frameSeconds"].is_number() || !(spec["frameSeconds"].get<double>() > 0) ||
+             spec["frameSeconds"].get<double>() > 0.3))
+            throw UsageError(where + ": \"frameSeconds\" wants a number above 0 and at most 0.3");
         s.steps_.push_back({spec, kind});
     }
     return s;
@@ -327,6 +331,12 @@ bool WindowScript::Before(Render::Window& window, Platform::Scene* scene) {
         }
     }
     return false;
+}
+
+float WindowScript::frameSeconds() const {
+    constexpr float kDefault = 1.0f / 30.0f;
+    if (current_ >= steps_.size()) return kDefault;
+    return steps_[current_].spec.value("frameSeconds", kDefault);
 }
 
 void WindowScript::After(Render::Window& window, Platform::Scene*) {

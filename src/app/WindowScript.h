@@ -17,6 +17,8 @@
 //   {"screenshot": NAME}                writes <screenshot dir>/<NN>-NAME.png
 //   {"measure": SECONDS, "label": L}    frames per second over that time
 //   {"mark": LABEL}                     seconds since the run began
+// Any step may carry "frameSeconds": how far each of its frames steps the
+// world (at most 0.3; default 1/30).
 // A PATH is object names joined by "/": the first is any active object of
 // that name, the rest are children. A COND is {"active": PATH},
 // {"absent": PATH}, {"text": PATH, "equals"|"contains": S},
@@ -57,8 +59,11 @@ public:
     bool Before(Render::Window& window, Platform::Scene* scene);
     // After each frame: writes a screenshot the frame captured.
     void After(Render::Window& window, Platform::Scene* scene);
-    // The frame time a scripted frame steps by: fixed, except while measuring.
+    // While measuring, frames take real time; otherwise each steps the world
+    // by the current step's "frameSeconds" (default 1/30 s), so that runs repeat
+    // and long waits (a battle) can pass in fewer drawn frames.
     bool measuring() const { return measuring_; }
+    float frameSeconds() const;
 
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
