@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/Commands.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "battle/Catalogue.h"
 #include "battle/SceneManager.h"
 #include "battle/System_Base.h"

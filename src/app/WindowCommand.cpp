@@ -10,7 +10,7 @@
 #include "account/Constants.h"
 #include "app/BattleRun.h"
 #include "app/BattleScene.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/WindowScene.h"
 #include "battle/BattleTypes.h"
 #include "battle/SceneLighting.h"

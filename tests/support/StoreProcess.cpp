@@ -1,7 +1,10 @@
 #include "StoreProcess.h"
 
+#include "Process.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -58,31 +61,13 @@ TempDir::~TempDir()
 
 RunResult RunStore(const std::vector<std::string>& args)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
     std::vector<std::string> all{TARNWICK_STORE_BINARY};
     all.insert(all.end(), args.begin(), args.end());
-    auto argv = Argv(all);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    RunResult result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = DecodeStatus(status);
-    return result;
+    TestSupport::ProcessOptions options;
+    options.mergeErrors = true;
+    options.deadline = std::chrono::seconds(30);
+    const auto run = TestSupport::RunProcess(all, options);
+    return RunResult{run.exitCode, run.out};
 }
 
 StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminAccount,
@@ -97,6 +82,10 @@ StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminA
         all.push_back(adminAccount);
     }
     all.insert(all.end(), extraArgs.begin(), extraArgs.end());
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--hash-cost") == extraArgs.end()) {
+        all.push_back("--hash-cost");
+        all.push_back("minimum");
+    }
     auto argv = Argv(all);
     const std::string logFile = dataDir + "/requests.log";
     pid_ = fork();
@@ -152,7 +141,17 @@ int StoreProcess::Stop(int signal)
         return -1;
     kill(pid_, signal);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    // A store that does not stop within the deadline fails the test and is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "tarnwick-store did not stop within 30 s of signal " << signal << "; killed";
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        usleep(1000);
+    }
     pid_ = -1;
     return DecodeStatus(status);
 }
