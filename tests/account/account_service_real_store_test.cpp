@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "TestSupport.h"
 #include "account/AccountHubBridge.h"
 #include "account/Constants.h"

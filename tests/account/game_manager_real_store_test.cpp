@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "TestSupport.h"
 #include "account/AccountHubBridge.h"
 #include "account/Constants.h"
@@ -49,17 +49,25 @@ void ResetHub() {
 class RecordingServices final : public DB::IProfileServices {
 public:
     explicit RecordingServices(DB::IProfileServices& inner) : inner_(inner) {}
-    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override {
-        inner_.GetRecord(url, std::move(done));
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                   std::function<void()> failed) override {
+        inner_.GetRecord(url, std::move(done), std::move(failed));
     }
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
+        inner_.PutRecord(url, std::move(body), Track(url, std::move(done)));
+    }
+    void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
+        creates.push_back(url);
+        inner_.CreateRecord(url, std::move(body), Track(url, std::move(done)));
+    }
+    std::function<void(bool)> Track(const std::string& url, std::function<void(bool)> done) {
         puts.push_back(url);
         ++inFlight;
-        inner_.PutRecord(url, std::move(body), [this, url, done = std::move(done)](bool ok) {
+        return [this, url, done = std::move(done)](bool ok) {
             --inFlight;
             if (!ok) refused.push_back(url);
             if (done) done(ok);
-        });
+        };
     }
     Platform::DateTime NetworkTime() override { return inner_.NetworkTime(); }
     Platform::DateTime LocalTime() override { return inner_.LocalTime(); }
@@ -73,6 +81,7 @@ public:
         return n;
     }
     std::vector<std::string> puts;
+    std::vector<std::string> creates;
     int inFlight = 0;
     std::vector<std::string> refused;
     // Writes of user records the store refused; the settings write after a
@@ -312,22 +321,25 @@ TEST(GameManagerStore, TheDemoAccountIsNotSavedAtBattleStartIsWipedWhenSavedAndQ
     EXPECT_EQ(rig.gm->thisUser->battleCount, 4);
     ASSERT_TRUE(rig.Settle());
 
+    const int writesBefore = rig.recording.Count("Users/0.json");
     rig.gm->StartSearchGame();
     EXPECT_EQ(rig.driver->soloStarts, 1);
     rig.Frames(5);
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 0);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore);
 
     rig.gm->SaveUser(false);
     EXPECT_FALSE(rig.gm->isReadyUser);
     EXPECT_TRUE(rig.gm->thisUser->userIdXsolla.empty());
+    // The log-out completes a second after the store took the save.
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.quits, 0);
     rig.Frames(45);  // 0.9 s
     EXPECT_EQ(rig.quits, 0);
     rig.Frames(6);
     EXPECT_EQ(rig.quits, 1);
-    ASSERT_TRUE(rig.Settle());
     // The wipe's write, then the save's.
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 2);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 2);
     EXPECT_EQ(rig.recording.RefusedUserWrites(), 0);
     const auto stored = rig.Record("Users/0.json");
     EXPECT_EQ(stored["battleCount"], 0);
@@ -344,15 +356,18 @@ TEST(GameManagerStore, ClosingWhileSignedInSavesAndQuitsASecondLater) {
     ASSERT_TRUE(rig.Settle());
     rig.gm->thisUser->battleCount = 2;
 
+    const int writesBefore = rig.recording.Count("Users/0.json");
     rig.service->RequestClose();
     EXPECT_TRUE(rig.gm->isReadyUser);  // a save that closes keeps the profile
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 1);
+    // Quitting waits for the store's answer, then a second.
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.quits, 0);
+    EXPECT_EQ(rig.Record("Users/0.json")["battleCount"], 2);
     rig.Frames(45);  // 0.9 s
     EXPECT_EQ(rig.quits, 0);
     rig.Frames(6);
     EXPECT_EQ(rig.quits, 1);
-    ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.Record("Users/0.json")["battleCount"], 2);
 }
 
 TEST(GameManagerStore, TheStoredVersionDecidesTheUpdateScreen) {
@@ -379,6 +394,7 @@ TEST(GameManagerStore, WithOneUserOnlinePlayStartsASoloBattleAtOnceAndSavesTheSp
     ASSERT_TRUE(rig.SignIn("rider"));
     ASSERT_TRUE(rig.Settle());
     const int supply = rig.gm->thisUser->GetSupply();
+    const int writesBefore = rig.recording.Count("Users/0.json");
 
     rig.gm->StartSearchGame();
     EXPECT_EQ(rig.driver->soloStarts, 1);
@@ -387,7 +403,7 @@ TEST(GameManagerStore, WithOneUserOnlinePlayStartsASoloBattleAtOnceAndSavesTheSp
     EXPECT_EQ(Constants::menuState, MenuState::GameMenu);
     EXPECT_EQ(rig.gm->thisUser->GetSupply(), supply - 1);
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 1);
     EXPECT_EQ(rig.Record("Users/0.json")["foodCount"], supply - 1);
 }
 

@@ -184,7 +184,7 @@ TEST_F(StoreTest, SavingTheDemoProfileWipesItAndWritesIt) {
     Settle(2);
     auto puts = store.Puts();
     ASSERT_EQ(puts.size(), 2u);  // the wipe's write and the save's
-    for (auto& p : puts) EXPECT_EQ(p.path, "/Users/4/.json");
+    for (auto& p : puts) EXPECT_EQ(p.path, "/Users/4.json");
     auto saved = DB_User::Parse(puts.back().body);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->battleCount, 0);
@@ -211,7 +211,7 @@ TEST_F(StoreTest, ProfilesWithoutAUsableIndexAreNeverWritten) {
     Settle(1);
     auto puts = store.Puts();
     ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(puts[0].path, "/Users/3/.json");
+    EXPECT_EQ(puts[0].path, "/Users/3.json");
 }
 
 TEST_F(StoreTest, WipeKeepsIdentitySettingsAndReserve) {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../../store/StoreProcess.h"
+#include "StoreProcess.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../store/StoreProcess.h"
+#include "StoreProcess.h"
 
 namespace {
 
