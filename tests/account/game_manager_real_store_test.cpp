@@ -28,22 +28,6 @@ namespace {
 
 constexpr const char* kPassword = "a long password";
 
-void ResetHub() {
-    Constants::debugerConstant = false;
-    Constants::isActiveXsolla = false;
-    Constants::isActiveCompanents = false;
-    Constants::userItemCount = 0;
-    Constants::isAuth = false;
-    Constants::saveDataUser = false;
-    Constants::exitGame = false;
-    Constants::userXsollaId.clear();
-    Constants::demoUser = false;
-    Constants::userName.clear();
-    Constants::menuState = MenuState::Authorization;
-    Constants::typeMenuState = Oskan::TypeMenuState::authorization;
-    Constants::language = 0;
-    Constants::usersName.clear();
-}
 
 // Forwards to the store and remembers every write by address.
 class RecordingServices final : public DB::IProfileServices {
@@ -128,7 +112,7 @@ public:
     // `beforeGame` runs against the store before the game manager loads it.
     explicit Rig(const std::string& storeVersion, const std::string& clientVersion = "1.4-beta",
                  std::function<void(GameManager&)> configure = {}, std::function<void(Rig&)> beforeGame = {}) {
-        ResetHub();
+        Constants::ResetValues();
         store = std::make_unique<StoreTest::StoreProcess>(dir.Path(), std::string(),
                                                           std::vector<std::string>{"--game-version", storeVersion});
         url = "http://127.0.0.1:" + std::to_string(store->Port()) + "/";
@@ -177,7 +161,7 @@ public:
     }
     ~Rig() {
         saveSubscription.Reset();
-        ResetHub();
+        Constants::ResetValues();
     }
 
     StoreTest::Account Account(const std::string& login) {

@@ -26,4 +26,7 @@ struct ProcessResult {
 // argv[0] is the program's path; nothing goes through a shell.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// Words of a command line split at spaces (no quoting), for tables of flags.
+std::vector<std::string> SplitArgs(const std::string& text);
+
 } // namespace TestSupport
