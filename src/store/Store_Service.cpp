@@ -295,34 +295,32 @@ Reply Service::ListUsers(const Request& request)
     if (!start || !limit)
         return Error(400, "start must be an index and limit a number from 1 to " + std::to_string(MaxListRecords));
     return db_.Read([&](Connection& c) {
-        // One read transaction, so the count and the records agree.
-        c.Exec("BEGIN");
-        std::string body;
-        try {
-            const std::int64_t count = UserCount(c);
-            const std::int64_t end = std::min(count, *start + *limit);
-            body = "{\"userCount\":" + std::to_string(count) + ",\"start\":" + std::to_string(*start) + ",\"users\":[";
-            std::int64_t next = *start;
-            {
-                Connection::Query q(c.Prepare("SELECT idx, body FROM users WHERE idx >= ?1 AND idx < ?2 ORDER BY idx"));
-                q->Bind(1, *start).Bind(2, end);
-                while (q->Step()) {
-                    for (; next < q->Int(0); ++next)
-                        body += next == *start ? "null" : ",null";
-                    if (next != *start)
-                        body += ',';
-                    body += q->Text(1);
-                    ++next;
-                }
+        // Records are only ever added below the count, so reading the count first keeps the page whole.
+        const std::int64_t count = UserCount(c);
+        const std::int64_t end = std::min(count, *start + *limit);
+        std::string body = "{\"userCount\":" + std::to_string(count) + ",\"start\":" + std::to_string(*start)
+            + ",\"users\":[";
+        std::int64_t next = *start;
+        auto separate = [&] {
+            if (next != *start)
+                body += ',';
+        };
+        Connection::Query q(c.Prepare("SELECT idx, body FROM users WHERE idx >= ?1 AND idx < ?2 ORDER BY idx"));
+        q->Bind(1, *start).Bind(2, end);
+        while (q->Step()) {
+            for (; next < q->Int(0); ++next) {
+                separate();
+                body += "null";
             }
-            for (; next < end; ++next)
-                body += next == *start ? "null" : ",null";
-            body += "]}";
-        } catch (...) {
-            c.Exec("ROLLBACK");
-            throw;
+            separate();
+            body += q->Text(1);
+            ++next;
         }
-        c.Exec("COMMIT");
+        for (; next < end; ++next) {
+            separate();
+            body += "null";
+        }
+        body += "]}";
         return Reply{200, std::move(body)};
     });
 }
