@@ -413,3 +413,43 @@ TEST(GameManagerStore, PremiumDaysGiveTheAdRewardWithoutAnEventOtherwiseItMirror
 }
 
 }  // namespace
+
+// A second device of the account loaded the user list before the first one
+// registered; its registration must not replace the profile played since.
+TEST(GameManagerStore, ASecondDeviceWithAStaleListFindsTheProfileInsteadOfReplacingIt) {
+    Rig rig("1.4-beta");
+    const auto account = rig.Account("twice");
+    // The second device: its list is loaded (no users yet), its sign-in not seen yet.
+    Platform::GameObject* secondObject = rig.scene.CreateGameObject("SecondDevice");
+    secondObject->SetActive(false);
+    GameManager* second = secondObject->AddComponent<GameManager>();
+    second->URL_DB = rig.url;
+    second->versionGame = "1.4-beta";
+    second->services = &rig.recording;
+    secondObject->SetActive(true);
+    ASSERT_TRUE(rig.RunUntil([&] { return second->gameSettings.isGetAllUsers && second->users.empty(); }));
+    const auto listenerCut = Constants::ChangeXsollaIdEvent.Subscribe([&](const std::string&) {
+        // Only the first device takes this sign-in.
+        second->userXsollaId.clear();
+    });
+
+    ASSERT_TRUE(rig.SignIn("twice"));
+    rig.gm->thisUser->battleCount = 6;
+    rig.gm->thisUser->scoreBattlePass = 40;
+    rig.gm->SaveUser(false);
+    ASSERT_TRUE(rig.Settle());
+    ASSERT_EQ(rig.Record("Users/0.json")["battleCount"], 6);
+
+    // Now the second device signs in with its stale list.
+    const int createsBefore = static_cast<int>(rig.recording.creates.size());
+    second->userXsollaId = account.id;
+    ASSERT_TRUE(rig.RunUntil([&] { return second->isCheckUser && second->thisUser->userIdXsolla == account.id; }));
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(static_cast<int>(rig.recording.creates.size()), createsBefore + 1) << "it tried to register once";
+    const auto stored = rig.Record("Users/0.json");
+    EXPECT_EQ(stored["battleCount"], 6);
+    EXPECT_EQ(stored["scoreBattlePass"], 40);
+    EXPECT_EQ(second->thisUser->battleCount, 6) << "the reload found the played profile";
+    EXPECT_EQ(rig.Record("GameSettings/.json")["userCount"], 1);
+    EXPECT_TRUE(rig.Record("Users/1.json").is_null());
+}
