@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "DataError.h"
+#include "DataReader.h"
 #include "GameObject.h"
 #include "Log.h"
 
@@ -20,268 +17,144 @@ using nlohmann::json;
 namespace {
 constexpr std::string_view kAnyState = "Any State";
 
-std::string At(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
-std::string Dot(const std::string& path, const char* name) { return path.empty() ? name : path + "." + name; }
+constexpr std::array<const char*, 3> kParameterTypes{"bool", "int", "float"};
+constexpr std::array<const char*, 6> kModes{"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"};
+// Clip lengths, event times, speeds and thresholds beyond this are mistakes, not designs.
+constexpr double kMaxSeconds = 1e6;
 
-// Field readers that record problems and leave defaults in place.
-struct Fields {
-    DataErrors& errors;
-
-    const json* Get(const json& obj, const std::string& path, const char* name, bool required) {
-        auto it = obj.find(name);
-        if (it == obj.end()) {
-            if (required) errors.Add(Dot(path, name), "missing");
-            return nullptr;
-        }
-        return &*it;
-    }
-    bool String(const json& obj, const std::string& path, const char* name, std::string& out, bool required) {
-        const json* v = Get(obj, path, name, required);
-        if (!v) return false;
-        if (!v->is_string() || v->get<std::string>().empty()) {
-            errors.Add(Dot(path, name), "must be a non-empty string");
-            return false;
-        }
-        out = v->get<std::string>();
-        return true;
-    }
-    bool Number(const json& obj, const std::string& path, const char* name, float& out, bool required) {
-        const json* v = Get(obj, path, name, required);
-        if (!v) return false;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
-            errors.Add(Dot(path, name), "must be a number");
-            return false;
-        }
-        out = v->get<float>();
-        return true;
-    }
-    void Integer(const json& obj, const std::string& path, const char* name, int& out) {
-        const json* v = Get(obj, path, name, false);
-        if (!v) return;
-        if (!v->is_number_integer()) {
-            errors.Add(Dot(path, name), "must be an integer");
-            return;
-        }
-        out = v->get<int>();
-    }
-    void Bool(const json& obj, const std::string& path, const char* name, bool& out) {
-        const json* v = Get(obj, path, name, false);
-        if (!v) return;
-        if (!v->is_boolean()) {
-            errors.Add(Dot(path, name), "must be true or false");
-            return;
-        }
-        out = v->get<bool>();
-    }
-    const json* Array(const json& obj, const std::string& path, const char* name, bool required) {
-        const json* v = Get(obj, path, name, required);
-        if (!v) return nullptr;
-        if (!v->is_array()) {
-            errors.Add(Dot(path, name), "must be an array");
-            return nullptr;
-        }
-        return v;
-    }
-    bool IsObject(const json& v, const std::string& path) {
-        if (v.is_object()) return true;
-        errors.Add(path, "must be an object");
-        return false;
-    }
-};
-
-AnimationClip ParseClip(Fields& f, const json& j, const std::string& path, bool needFunction) {
+AnimationClip ParseClip(const DataNode& n, bool needFunction) {
     AnimationClip clip;
-    if (!f.IsObject(j, path)) return clip;
-    f.String(j, path, "name", clip.name, true);
-    if (f.Number(j, path, "length", clip.length, true) && clip.length <= 0) {
-        f.errors.Add(Dot(path, "length"), "must be positive");
-        clip.length = 1;
+    if (!n.IsObject()) return clip;
+    n.Read("name", clip.name, Need::Required, Text::NonEmpty);
+    n.Read("length", clip.length, Need::Required, Range::AboveAndAtMost(0, kMaxSeconds));
+    n.Read("loop", clip.loop, Need::Optional);
+    for (const DataNode& en : n.List("events", Need::Optional)) {
+        if (!en.IsObject()) continue;
+        AnimationEvent e;
+        en.Read("time", e.time, Need::Required, Range::Between(0, clip.length));
+        en.Read("function", e.functionName, needFunction ? Need::Required : Need::Optional, Text::NonEmpty);
+        en.Read("floatParameter", e.floatParameter, Need::Optional);
+        en.Read("intParameter", e.intParameter, Need::Optional);
+        en.Read("stringParameter", e.stringParameter, needFunction ? Need::Optional : Need::Required);
+        clip.events.push_back(std::move(e));
     }
-    f.Bool(j, path, "loop", clip.loop);
-    if (const json* events = f.Array(j, path, "events", false)) {
-        for (std::size_t i = 0; i < events->size(); ++i) {
-            const json& ej = (*events)[i];
-            std::string ep = At(Dot(path, "events"), i);
-            if (!f.IsObject(ej, ep)) continue;
-            AnimationEvent e;
-            if (f.Number(ej, ep, "time", e.time, true) && (e.time < 0 || e.time > clip.length))
-                f.errors.Add(Dot(ep, "time"), "must lie within the clip (0 to " + std::to_string(clip.length) + ")");
-            f.String(ej, ep, "function", e.functionName, needFunction);
-            f.Number(ej, ep, "floatParameter", e.floatParameter, false);
-            f.Integer(ej, ep, "intParameter", e.intParameter);
-            if (const json* s = f.Get(ej, ep, "stringParameter", !needFunction)) {
-                if (s->is_string())
-                    e.stringParameter = s->get<std::string>();
-                else
-                    f.errors.Add(Dot(ep, "stringParameter"), "must be a string");
-            }
-            clip.events.push_back(std::move(e));
-        }
-        std::stable_sort(clip.events.begin(), clip.events.end(),
-                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
-    }
+    std::stable_sort(clip.events.begin(), clip.events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     return clip;
 }
 
-bool ParseMode(const std::string& s, AnimatorConditionMode& out) {
-    static const std::pair<const char*, AnimatorConditionMode> modes[] = {
-        {"If", AnimatorConditionMode::If},         {"IfNot", AnimatorConditionMode::IfNot},
-        {"Greater", AnimatorConditionMode::Greater}, {"Less", AnimatorConditionMode::Less},
-        {"Equals", AnimatorConditionMode::Equals}, {"NotEqual", AnimatorConditionMode::NotEqual}};
-    for (auto& [name, mode] : modes)
-        if (s == name) {
-            out = mode;
-            return true;
-        }
-    return false;
-}
-
-void ParseTransition(Fields& f, const json& j, const std::string& path, AnimatorController& c, AnimatorLayer& layer) {
-    if (!f.IsObject(j, path)) return;
+void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& layer) {
+    if (!n.IsObject()) return;
     std::string from, to;
-    bool hasFrom = f.String(j, path, "from", from, true);
-    bool hasTo = f.String(j, path, "to", to, true);
+    const bool hasFrom = n.Read("from", from, Need::Required, Text::NonEmpty);
+    const bool hasTo = n.Read("to", to, Need::Required, Text::NonEmpty);
     AnimatorTransition t;
+    t.to = -1;
     int fromIndex = -1;
     if (hasFrom && from != kAnyState) {
         fromIndex = layer.FindState(from);
-        if (fromIndex < 0) f.errors.Add(Dot(path, "from"), "no state named \"" + from + "\"");
+        if (fromIndex < 0) n.Error("from", "no state named \"" + from + "\"");
     }
     if (hasTo) {
         t.to = layer.FindState(to);
-        if (t.to < 0) f.errors.Add(Dot(path, "to"), "no state named \"" + to + "\"");
+        if (t.to < 0) n.Error("to", "no state named \"" + to + "\"");
     }
-    f.Bool(j, path, "hasExitTime", t.hasExitTime);
-    if (f.Number(j, path, "exitTime", t.exitTime, false) && t.exitTime < 0)
-        f.errors.Add(Dot(path, "exitTime"), "must not be negative");
-    f.Bool(j, path, "canTransitionToSelf", t.canTransitionToSelf);
-    if (const json* conds = f.Array(j, path, "conditions", false)) {
-        for (std::size_t i = 0; i < conds->size(); ++i) {
-            const json& cj = (*conds)[i];
-            std::string cp = At(Dot(path, "conditions"), i);
-            if (!f.IsObject(cj, cp)) continue;
-            AnimatorCondition cond;
-            std::string param, mode;
-            if (f.String(cj, cp, "parameter", param, true)) {
-                cond.parameter = c.FindParameter(param);
-                if (cond.parameter < 0) f.errors.Add(Dot(cp, "parameter"), "no parameter named \"" + param + "\"");
-            }
-            if (f.String(cj, cp, "mode", mode, true) && !ParseMode(mode, cond.mode))
-                f.errors.Add(Dot(cp, "mode"), "must be one of If, IfNot, Greater, Less, Equals, NotEqual");
-            f.Number(cj, cp, "threshold", cond.threshold, false);
-            if (cond.parameter >= 0) {
-                bool isBool = c.parameters[static_cast<std::size_t>(cond.parameter)].type == AnimatorParameterType::Bool;
-                bool boolMode = cond.mode == AnimatorConditionMode::If || cond.mode == AnimatorConditionMode::IfNot;
-                if (isBool != boolMode)
-                    f.errors.Add(Dot(cp, "mode"), isBool ? "a bool parameter takes If or IfNot"
-                                                         : "a number parameter takes Greater, Less, Equals or NotEqual");
-            }
-            t.conditions.push_back(cond);
+    n.Read("hasExitTime", t.hasExitTime, Need::Optional);
+    n.Read("exitTime", t.exitTime, Need::Optional, Range::Between(0, kMaxSeconds));
+    n.Read("canTransitionToSelf", t.canTransitionToSelf, Need::Optional);
+    for (const DataNode& cn : n.List("conditions", Need::Optional)) {
+        if (!cn.IsObject()) continue;
+        AnimatorCondition cond;
+        std::string param;
+        // Only a parameter that exists may be indexed: a missing name leaves none.
+        int parameter = -1;
+        if (cn.Read("parameter", param, Need::Required, Text::NonEmpty)) {
+            parameter = c.FindParameter(param);
+            if (parameter < 0) cn.Error("parameter", "no parameter named \"" + param + "\"");
         }
+        const bool hasMode = cn.ReadName("mode", cond.mode, kModes, Need::Required);
+        cn.Read("threshold", cond.threshold, Need::Optional, Range::Between(-kMaxSeconds, kMaxSeconds));
+        if (parameter >= 0 && hasMode) {
+            cond.parameter = parameter;
+            bool isBool = c.parameters[static_cast<std::size_t>(parameter)].type == AnimatorParameterType::Bool;
+            bool boolMode = cond.mode == AnimatorConditionMode::If || cond.mode == AnimatorConditionMode::IfNot;
+            if (isBool != boolMode)
+                cn.Error("mode", isBool ? "a bool parameter takes If or IfNot"
+                                        : "a number parameter takes Greater, Less, Equals or NotEqual");
+        }
+        t.conditions.push_back(cond);
     }
-    if (t.conditions.empty() && !t.hasExitTime)
-        f.errors.Add(path, "needs a condition or an exit time");
-    if (t.to < 0 || (hasFrom && from != kAnyState && fromIndex < 0)) return;
+    if (t.conditions.empty() && !t.hasExitTime) n.Error("needs a condition or an exit time");
+    if (t.to < 0 || (hasFrom && from != kAnyState && fromIndex < 0) || !hasFrom) return;
     if (from == kAnyState)
         layer.anyStateTransitions.push_back(std::move(t));
-    else if (fromIndex >= 0)
+    else
         layer.states[static_cast<std::size_t>(fromIndex)].transitions.push_back(std::move(t));
 }
 
-std::shared_ptr<AnimatorController> ParseController(Fields& f, const json& j, const std::string& path) {
+void ParseParameter(const DataNode& n, AnimatorController& c) {
+    if (!n.IsObject()) return;
+    AnimatorParameter p;
+    n.Read("name", p.name, Need::Required, Text::NonEmpty);
+    n.ReadName("type", p.type, kParameterTypes, Need::Required);
+    if (auto d = n.Get("default", Need::Optional)) {
+        if (d->value().is_boolean())
+            p.defaultValue = d->value().get<bool>() ? 1.0f : 0.0f;
+        else if (d->value().is_number())
+            d->As(p.defaultValue, Range::Between(-kMaxSeconds, kMaxSeconds));
+        else
+            d->Error(TypeProblem("a number or true or false", d->value()));
+    }
+    if (!p.name.empty() && c.FindParameter(p.name) >= 0) n.Error("name", "duplicate parameter \"" + p.name + "\"");
+    c.parameters.push_back(std::move(p));
+}
+
+void ParseLayer(const DataNode& n, AnimatorController& c) {
+    AnimatorLayer layer;
+    if (!n.IsObject()) return;
+    n.Read("name", layer.name, Need::Required, Text::NonEmpty);
+    for (const DataNode& sn : n.List("states", Need::Required, Count::AtLeast(1))) {
+        if (!sn.IsObject()) continue;
+        AnimatorState s;
+        std::string clip;
+        sn.Read("name", s.name, Need::Required, Text::NonEmpty);
+        if (s.name == kAnyState) sn.Error("name", "\"Any State\" is reserved");
+        if (!s.name.empty() && layer.FindState(s.name) >= 0)
+            sn.Error("name", "duplicate state \"" + s.name + "\"");
+        if (sn.Read("clip", clip, Need::Required, Text::NonEmpty)) {
+            s.clip = c.FindClip(clip);
+            if (s.clip < 0) {
+                sn.Error("clip", "no clip named \"" + clip + "\"");
+                s.clip = 0;
+            }
+        }
+        sn.Read("speed", s.speed, Need::Optional, Range::Between(0, kMaxSeconds));
+        layer.states.push_back(std::move(s));
+    }
+    std::string def;
+    if (n.Read("defaultState", def, Need::Required, Text::NonEmpty)) {
+        layer.defaultState = layer.FindState(def);
+        if (layer.defaultState < 0) {
+            n.Error("defaultState", "no state named \"" + def + "\"");
+            layer.defaultState = 0;
+        }
+    }
+    for (const DataNode& tn : n.List("transitions", Need::Optional)) ParseTransition(tn, c, layer);
+    c.layers.push_back(std::move(layer));
+}
+
+std::shared_ptr<AnimatorController> ParseController(const DataNode& n) {
     auto c = std::make_shared<AnimatorController>();
-    if (!f.IsObject(j, path)) return c;
-    f.String(j, path, "name", c->name, true);
-
-    if (const json* params = f.Array(j, path, "parameters", true)) {
-        for (std::size_t i = 0; i < params->size(); ++i) {
-            const json& pj = (*params)[i];
-            std::string pp = At(Dot(path, "parameters"), i);
-            if (!f.IsObject(pj, pp)) continue;
-            AnimatorParameter p;
-            std::string type;
-            f.String(pj, pp, "name", p.name, true);
-            if (f.String(pj, pp, "type", type, true)) {
-                if (type == "bool")
-                    p.type = AnimatorParameterType::Bool;
-                else if (type == "int")
-                    p.type = AnimatorParameterType::Int;
-                else if (type == "float")
-                    p.type = AnimatorParameterType::Float;
-                else
-                    f.errors.Add(Dot(pp, "type"), "must be bool, int or float");
-            }
-            if (const json* d = f.Get(pj, pp, "default", false)) {
-                if (d->is_boolean())
-                    p.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
-                else if (d->is_number())
-                    p.defaultValue = d->get<float>();
-                else
-                    f.errors.Add(Dot(pp, "default"), "must be a number or true/false");
-            }
-            if (!p.name.empty() && c->FindParameter(p.name) >= 0)
-                f.errors.Add(Dot(pp, "name"), "duplicate parameter \"" + p.name + "\"");
-            c->parameters.push_back(std::move(p));
-        }
+    if (!n.IsObject()) return c;
+    n.Read("name", c->name, Need::Required, Text::NonEmpty);
+    for (const DataNode& pn : n.List("parameters", Need::Required)) ParseParameter(pn, *c);
+    for (const DataNode& cn : n.List("clips", Need::Required, Count::AtLeast(1))) {
+        AnimationClip clip = ParseClip(cn, true);
+        if (!clip.name.empty() && c->FindClip(clip.name) >= 0)
+            cn.Error("name", "duplicate clip \"" + clip.name + "\"");
+        c->clips.push_back(std::move(clip));
     }
-
-    if (const json* clips = f.Array(j, path, "clips", true)) {
-        for (std::size_t i = 0; i < clips->size(); ++i) {
-            std::string cp = At(Dot(path, "clips"), i);
-            AnimationClip clip = ParseClip(f, (*clips)[i], cp, true);
-            if (!clip.name.empty() && c->FindClip(clip.name) >= 0)
-                f.errors.Add(Dot(cp, "name"), "duplicate clip \"" + clip.name + "\"");
-            c->clips.push_back(std::move(clip));
-        }
-    }
-
-    if (const json* layers = f.Array(j, path, "layers", true)) {
-        if (layers->empty()) f.errors.Add(Dot(path, "layers"), "needs at least one layer");
-        for (std::size_t li = 0; li < layers->size(); ++li) {
-            const json& lj = (*layers)[li];
-            std::string lp = At(Dot(path, "layers"), li);
-            AnimatorLayer layer;
-            if (!f.IsObject(lj, lp)) continue;
-            f.String(lj, lp, "name", layer.name, true);
-            if (const json* states = f.Array(lj, lp, "states", true)) {
-                if (states->empty()) f.errors.Add(Dot(lp, "states"), "needs at least one state");
-                for (std::size_t si = 0; si < states->size(); ++si) {
-                    const json& sj = (*states)[si];
-                    std::string sp = At(Dot(lp, "states"), si);
-                    if (!f.IsObject(sj, sp)) continue;
-                    AnimatorState s;
-                    std::string clip;
-                    f.String(sj, sp, "name", s.name, true);
-                    if (s.name == kAnyState) f.errors.Add(Dot(sp, "name"), "\"Any State\" is reserved");
-                    if (!s.name.empty() && layer.FindState(s.name) >= 0)
-                        f.errors.Add(Dot(sp, "name"), "duplicate state \"" + s.name + "\"");
-                    if (f.String(sj, sp, "clip", clip, true)) {
-                        s.clip = c->FindClip(clip);
-                        if (s.clip < 0) {
-                            f.errors.Add(Dot(sp, "clip"), "no clip named \"" + clip + "\"");
-                            s.clip = 0;
-                        }
-                    }
-                    if (f.Number(sj, sp, "speed", s.speed, false) && s.speed < 0)
-                        f.errors.Add(Dot(sp, "speed"), "must not be negative");
-                    layer.states.push_back(std::move(s));
-                }
-            }
-            std::string def;
-            if (f.String(lj, lp, "defaultState", def, true)) {
-                layer.defaultState = layer.FindState(def);
-                if (layer.defaultState < 0) {
-                    f.errors.Add(Dot(lp, "defaultState"), "no state named \"" + def + "\"");
-                    layer.defaultState = 0;
-                }
-            }
-            if (const json* ts = f.Array(lj, lp, "transitions", false))
-                for (std::size_t ti = 0; ti < ts->size(); ++ti)
-                    ParseTransition(f, (*ts)[ti], At(Dot(lp, "transitions"), ti), *c, layer);
-            c->layers.push_back(std::move(layer));
-        }
-    }
-    if (c->clips.empty() && f.errors.empty()) f.errors.Add(Dot(path, "clips"), "needs at least one clip");
+    for (const DataNode& ln : n.List("layers", Need::Required, Count::AtLeast(1))) ParseLayer(ln, *c);
     return c;
 }
 
@@ -308,61 +181,36 @@ int AnimatorController::FindClip(std::string_view n) const {
 // ---------------------------------------------------------------- library
 
 AnimationLibrary AnimationLibrary::Parse(const json& doc, const std::string& file) {
-    DataErrors errors(file);
-    Fields f{errors};
+    DataReader reader(file);
+    DataNode root = reader.Root(doc);
     AnimationLibrary lib;
-    if (!doc.is_object()) {
-        errors.Add("", "must be an object");
-        errors.ThrowIfAny();
-    }
+    if (!root.IsObject()) reader.ThrowIfAny();
     std::set<std::string> names;
-    if (const json* cs = f.Array(doc, "", "controllers", true)) {
-        for (std::size_t i = 0; i < cs->size(); ++i) {
-            std::string path = At("controllers", i);
-            auto c = ParseController(f, (*cs)[i], path);
-            if (!c->name.empty() && !names.insert(c->name).second)
-                errors.Add(Dot(path, "name"), "duplicate controller \"" + c->name + "\"");
-            lib.controllers_.push_back(std::move(c));
-        }
+    for (const DataNode& cn : root.List("controllers", Need::Required)) {
+        auto c = ParseController(cn);
+        if (!c->name.empty() && !names.insert(c->name).second)
+            cn.Error("name", "duplicate controller \"" + c->name + "\"");
+        lib.controllers_.push_back(std::move(c));
     }
     std::set<std::string> setNames;
-    if (const json* sets = f.Array(doc, "", "crowdClipSets", false)) {
-        for (std::size_t i = 0; i < sets->size(); ++i) {
-            std::string path = At("crowdClipSets", i);
-            const json& sj = (*sets)[i];
-            auto set = std::make_shared<CrowdClipSet>();
-            if (!f.IsObject(sj, path)) continue;
-            f.String(sj, path, "name", set->name, true);
-            if (!set->name.empty() && !setNames.insert(set->name).second)
-                errors.Add(Dot(path, "name"), "duplicate clip set \"" + set->name + "\"");
-            if (const json* clips = f.Array(sj, path, "clips", true))
-                for (std::size_t ci = 0; ci < clips->size(); ++ci)
-                    set->clips.push_back(ParseClip(f, (*clips)[ci], At(Dot(path, "clips"), ci), false));
-            lib.crowdClips_.push_back(std::move(set));
-        }
+    for (const DataNode& sn : root.List("crowdClipSets", Need::Optional)) {
+        auto set = std::make_shared<CrowdClipSet>();
+        if (!sn.IsObject()) continue;
+        sn.Read("name", set->name, Need::Required, Text::NonEmpty);
+        if (!set->name.empty() && !setNames.insert(set->name).second)
+            sn.Error("name", "duplicate clip set \"" + set->name + "\"");
+        for (const DataNode& cn : sn.List("clips", Need::Required)) set->clips.push_back(ParseClip(cn, false));
+        lib.crowdClips_.push_back(std::move(set));
     }
-    errors.ThrowIfAny();
+    reader.ThrowIfAny();
     return lib;
 }
 
 AnimationLibrary AnimationLibrary::ParseText(const std::string& text, const std::string& file) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw DataError(FormatDataError(file, "", std::string("invalid JSON: ") + e.what()));
-    }
-    return Parse(doc, file);
+    return Parse(DataReader(file).Parse(text), file);
 }
 
-AnimationLibrary AnimationLibrary::Load(const std::string& path) {
-    std::string file = std::filesystem::path(path).filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(FormatDataError(file, "", "cannot open " + path));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseText(text.str(), file);
-}
+AnimationLibrary AnimationLibrary::Load(const std::string& path) { return ParseText(DataReader::ReadFile(path), path); }
 
 std::string AnimationLibrary::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/animations.json"; }
 

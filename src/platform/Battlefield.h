@@ -14,7 +14,10 @@
 //               detailSampleMaxError (cell heights)
 //   crowd       {maxAgents, maxAgentRadius, avoidanceQuality: "none"|"low"|"medium"|"high"}
 // yaw is a rotation around y in degrees (optional, 0). A box blocks the ground only if it
-// overlaps the band from the ground up to agentHeight.
+// overlaps the band from the ground up to agentHeight. Every value is range-checked at load
+// so that what reaches Recast builds: coordinates within +-100000, a grid of at most 4096 x
+// 4096 cells, agent height, climb and radius of at most 255 cells, detail sampling on.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 namespace Tarnwick::Platform {
 
 enum class AvoidanceQuality { None = 0, Low = 1, Medium = 2, High = 3 };
+inline constexpr std::array<const char*, 4> kAvoidanceQualityNames{"none", "low", "medium", "high"};
 
 struct BattlefieldBox {
     std::string name;

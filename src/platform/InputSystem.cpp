@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "DataReader.h"
 
 namespace Tarnwick::Platform {
 
@@ -700,69 +701,12 @@ namespace {
 
 using nlohmann::json;
 
-struct TooDeep {};
-constexpr int kMaxJsonDepth = 32;
-
 std::string Trim(std::string s) {
     auto notSpace = [](unsigned char c) { return !std::isspace(c); };
     s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
     s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
     return s;
 }
-
-class Reader {
-public:
-    explicit Reader(DataErrors& errors) : errors_(errors) {}
-
-    // Absent optional members give the fallback; wrong types are reported.
-    std::string String(const json& obj, const std::string& key, const std::string& path, bool required,
-                       std::string fallback = {}) {
-        auto it = obj.find(key);
-        if (it == obj.end() || it->is_null()) {
-            if (required) errors_.Add(Join(path, key), "missing");
-            return fallback;
-        }
-        if (!it->is_string()) {
-            errors_.Add(Join(path, key), "must be a string");
-            return fallback;
-        }
-        return it->get<std::string>();
-    }
-    bool Bool(const json& obj, const std::string& key, const std::string& path) {
-        auto it = obj.find(key);
-        if (it == obj.end() || it->is_null()) return false;
-        if (!it->is_boolean()) {
-            errors_.Add(Join(path, key), "must be true or false");
-            return false;
-        }
-        return it->get<bool>();
-    }
-    const json* Array(const json& obj, const std::string& key, const std::string& path, bool required) {
-        auto it = obj.find(key);
-        if (it == obj.end() || it->is_null()) {
-            if (required) errors_.Add(Join(path, key), "missing");
-            return nullptr;
-        }
-        if (!it->is_array()) {
-            errors_.Add(Join(path, key), "must be an array");
-            return nullptr;
-        }
-        return &*it;
-    }
-    bool Object(const json& v, const std::string& path) {
-        if (v.is_object()) return true;
-        errors_.Add(path, "must be an object");
-        return false;
-    }
-    static std::string Join(const std::string& path, const std::string& key) {
-        return path.empty() ? key : path + "." + key;
-    }
-    static std::string Index(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
-    void Add(const std::string& path, const std::string& problem) { errors_.Add(path, problem); }
-
-private:
-    DataErrors& errors_;
-};
 
 // "<Mouse>/scroll/y" -> layout and control path.
 bool ParseControlPath(const std::string& path, DeviceLayout& layout, std::string& control, ControlKind& kind,
@@ -809,157 +753,135 @@ bool KindFits(const std::string& expected, ControlKind kind) {
 }  // namespace
 
 std::unique_ptr<InputActionAsset> InputActionAsset::LoadFile(InputSystem& system, const std::string& path) {
-    std::string fileName = std::filesystem::path(path).filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(FormatDataError(fileName, "", "cannot read the file"));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromJson(system, text.str(), fileName);
+    return FromJson(system, DataReader::ReadFile(path), path);
 }
+
+namespace {
+// A text member; absent gives the fallback.
+std::string TextMember(const DataNode& n, std::string_view member, Need need, std::string fallback = {}) {
+    n.Read(member, fallback, need);
+    return fallback;
+}
+bool Flag(const DataNode& n, std::string_view member) {
+    bool v = false;
+    n.Read(member, v, Need::Optional);
+    return v;
+}
+}  // namespace
 
 std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system, std::string_view text,
                                                              const std::string& fileName) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxJsonDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw DataError(FormatDataError(fileName, "", "nested deeper than " + std::to_string(kMaxJsonDepth)));
-    } catch (const json::exception& e) {
-        throw DataError(FormatDataError(fileName, "", std::string("not valid JSON: ") + e.what()));
-    }
-
-    DataErrors errors(fileName);
-    Reader r(errors);
+    DataReader reader(fileName);
+    const json doc = reader.Parse(text);
+    DataNode root = reader.Root(doc);
     std::unique_ptr<InputActionAsset> asset(new InputActionAsset(system));
-    if (!r.Object(doc, "")) errors.ThrowIfAny();
-    asset->name_ = r.String(doc, "name", "", true);
+    if (!root.IsObject()) reader.ThrowIfAny();
+    asset->name_ = TextMember(root, "name", Need::Required);
 
     // Control schemes first: bindings name their groups.
     std::vector<std::string> knownGroups;
-    if (const json* schemes = r.Array(doc, "controlSchemes", "", false)) {
-        for (std::size_t i = 0; i < schemes->size(); ++i) {
-            std::string p = Reader::Index("controlSchemes", i);
-            const json& s = (*schemes)[i];
-            if (!r.Object(s, p)) continue;
-            InputControlScheme scheme;
-            scheme.name = r.String(s, "name", p, true);
-            scheme.bindingGroup = r.String(s, "bindingGroup", p, false, scheme.name);
-            for (const auto& other : asset->schemes_)
-                if (!scheme.name.empty() && other.name == scheme.name)
-                    r.Add(Reader::Join(p, "name"), "control scheme \"" + scheme.name + "\" appears twice");
-            if (const json* devs = r.Array(s, "devices", p, false)) {
-                for (std::size_t j = 0; j < devs->size(); ++j) {
-                    std::string dp = Reader::Index(Reader::Join(p, "devices"), j);
-                    if (!r.Object((*devs)[j], dp)) continue;
-                    InputControlScheme::DeviceRequirement req;
-                    req.devicePath = r.String((*devs)[j], "devicePath", dp, true);
-                    req.isOptional = r.Bool((*devs)[j], "isOptional", dp);
-                    req.isOR = r.Bool((*devs)[j], "isOR", dp);
-                    std::string inner = req.devicePath;
-                    if (inner.size() >= 2 && inner.front() == '<' && inner.back() == '>')
-                        inner = inner.substr(1, inner.size() - 2);
-                    else if (!req.devicePath.empty())
-                        inner.clear();
-                    if (!req.devicePath.empty() && !LayoutFromName(inner))
-                        r.Add(Reader::Join(dp, "devicePath"), "unknown device \"" + req.devicePath + "\"");
-                    scheme.devices.push_back(std::move(req));
-                }
-            }
-            knownGroups.push_back(scheme.bindingGroup);
-            asset->schemes_.push_back(std::move(scheme));
+    for (const DataNode& sn : root.List("controlSchemes", Need::Optional)) {
+        if (!sn.IsObject()) continue;
+        InputControlScheme scheme;
+        scheme.name = TextMember(sn, "name", Need::Required);
+        scheme.bindingGroup = TextMember(sn, "bindingGroup", Need::Optional, scheme.name);
+        for (const auto& other : asset->schemes_)
+            if (!scheme.name.empty() && other.name == scheme.name)
+                sn.Error("name", "control scheme \"" + scheme.name + "\" appears twice");
+        for (const DataNode& dn : sn.List("devices", Need::Optional)) {
+            if (!dn.IsObject()) continue;
+            InputControlScheme::DeviceRequirement req;
+            req.devicePath = TextMember(dn, "devicePath", Need::Required);
+            req.isOptional = Flag(dn, "isOptional");
+            req.isOR = Flag(dn, "isOR");
+            std::string inner = req.devicePath;
+            if (inner.size() >= 2 && inner.front() == '<' && inner.back() == '>')
+                inner = inner.substr(1, inner.size() - 2);
+            else if (!req.devicePath.empty())
+                inner.clear();
+            if (!req.devicePath.empty() && !LayoutFromName(inner))
+                dn.Error("devicePath", "unknown device \"" + req.devicePath + "\"");
+            scheme.devices.push_back(std::move(req));
         }
+        knownGroups.push_back(scheme.bindingGroup);
+        asset->schemes_.push_back(std::move(scheme));
     }
-    auto checkGroups = [&](const std::string& groups, const std::string& p) {
+    auto checkGroups = [&](const std::string& groups, const DataNode& bn) {
         if (asset->schemes_.empty()) return;
         for (const auto& g : SplitGroups(groups))
             if (std::find(knownGroups.begin(), knownGroups.end(), g) == knownGroups.end())
-                r.Add(Reader::Join(p, "groups"), "no control scheme has the binding group \"" + g + "\"");
+                bn.Error("groups", "no control scheme has the binding group \"" + g + "\"");
     };
 
-    const json* maps = r.Array(doc, "maps", "", true);
-    for (std::size_t m = 0; maps && m < maps->size(); ++m) {
-        std::string mp = Reader::Index("maps", m);
-        const json& mj = (*maps)[m];
-        if (!r.Object(mj, mp)) continue;
-        std::string mapName = r.String(mj, "name", mp, true);
+    for (const DataNode& mn : root.List("maps", Need::Required)) {
+        if (!mn.IsObject()) continue;
+        std::string mapName = TextMember(mn, "name", Need::Required);
         if (!mapName.empty() && asset->FindActionMap(mapName))
-            r.Add(Reader::Join(mp, "name"), "action map \"" + mapName + "\" appears twice");
+            mn.Error("name", "action map \"" + mapName + "\" appears twice");
         auto map = std::make_unique<InputActionMap>(*asset, mapName);
 
-        if (const json* actions = r.Array(mj, "actions", mp, true)) {
-            for (std::size_t a = 0; a < actions->size(); ++a) {
-                std::string ap = Reader::Index(Reader::Join(mp, "actions"), a);
-                const json& aj = (*actions)[a];
-                if (!r.Object(aj, ap)) continue;
-                std::string name = r.String(aj, "name", ap, true);
-                std::string typeText = r.String(aj, "type", ap, true);
-                std::string expected = r.String(aj, "expectedControlType", ap, false);
-                std::string interactions = Trim(r.String(aj, "interactions", ap, false));
-                std::string processors = Trim(r.String(aj, "processors", ap, false));
-                InputActionType type = InputActionType::Value;
-                if (typeText == "Value") type = InputActionType::Value;
-                else if (typeText == "Button") type = InputActionType::Button;
-                else if (typeText == "PassThrough") type = InputActionType::PassThrough;
-                else if (!typeText.empty())
-                    r.Add(Reader::Join(ap, "type"), "unknown action type \"" + typeText +
-                                                        "\" (Value, Button or PassThrough)");
-                if (!expected.empty() && expected != "Vector2" && expected != "Axis" && expected != "Button")
-                    r.Add(Reader::Join(ap, "expectedControlType"),
-                          "unknown control type \"" + expected + "\" (Vector2, Axis or Button)");
-                bool press = false;
-                if (interactions == "Press" || interactions == "Press()") press = true;
-                else if (!interactions.empty())
-                    r.Add(Reader::Join(ap, "interactions"), "unsupported interaction \"" + interactions +
-                                                                "\" (only \"Press\")");
-                if (!processors.empty()) r.Add(Reader::Join(ap, "processors"), "processors are not supported");
-                if (!name.empty() && map->FindAction(name))
-                    r.Add(Reader::Join(ap, "name"), "action \"" + name + "\" appears twice in map \"" + mapName + "\"");
-                map->actions_.push_back(std::make_unique<InputAction>(*map, name, type, expected, press));
-            }
+        for (const DataNode& an : mn.List("actions", Need::Required)) {
+            if (!an.IsObject()) continue;
+            std::string name = TextMember(an, "name", Need::Required);
+            std::string typeText = TextMember(an, "type", Need::Required);
+            std::string expected = TextMember(an, "expectedControlType", Need::Optional);
+            std::string interactions = Trim(TextMember(an, "interactions", Need::Optional));
+            std::string processors = Trim(TextMember(an, "processors", Need::Optional));
+            InputActionType type = InputActionType::Value;
+            if (typeText == "Value") type = InputActionType::Value;
+            else if (typeText == "Button") type = InputActionType::Button;
+            else if (typeText == "PassThrough") type = InputActionType::PassThrough;
+            else if (!typeText.empty())
+                an.Error("type", NameProblem({"Value", "Button", "PassThrough"}, typeText));
+            if (!expected.empty() && expected != "Vector2" && expected != "Axis" && expected != "Button")
+                an.Error("expectedControlType", NameProblem({"Vector2", "Axis", "Button"}, expected));
+            bool press = false;
+            if (interactions == "Press" || interactions == "Press()") press = true;
+            else if (!interactions.empty())
+                an.Error("interactions", "unsupported interaction \"" + interactions + "\" (only \"Press\")");
+            if (!processors.empty()) an.Error("processors", "processors are not supported");
+            if (!name.empty() && map->FindAction(name))
+                an.Error("name", "action \"" + name + "\" appears twice in map \"" + mapName + "\"");
+            map->actions_.push_back(std::make_unique<InputAction>(*map, name, type, expected, press));
         }
 
-        if (const json* bindings = r.Array(mj, "bindings", mp, true)) {
+        if (auto bindings = mn.Get("bindings", Need::Required); bindings && bindings->IsList()) {
             InputAction* compositeAction = nullptr;
             int compositeEntry = -1;
-            std::string compositePath;
+            std::optional<DataNode> compositeNode;
             auto closeComposite = [&] {
                 if (compositeAction && compositeEntry >= 0 &&
                     compositeAction->entries_[static_cast<std::size_t>(compositeEntry)].parts.empty())
-                    r.Add(compositePath, "composite has no parts");
+                    compositeNode->Error("composite has no parts");
                 compositeAction = nullptr;
                 compositeEntry = -1;
             };
-            for (std::size_t b = 0; b < bindings->size(); ++b) {
-                std::string bp = Reader::Index(Reader::Join(mp, "bindings"), b);
-                const json& bj = (*bindings)[b];
-                if (!r.Object(bj, bp)) continue;
+            for (const DataNode& bn : bindings->Items()) {
+                if (!bn.IsObject()) continue;
                 InputBinding binding;
-                binding.name = r.String(bj, "name", bp, false);
-                binding.path = r.String(bj, "path", bp, true);
-                binding.interactions = Trim(r.String(bj, "interactions", bp, false));
-                binding.processors = Trim(r.String(bj, "processors", bp, false));
-                binding.groups = r.String(bj, "groups", bp, false);
-                binding.action = r.String(bj, "action", bp, false);
-                binding.isComposite = r.Bool(bj, "isComposite", bp);
-                binding.isPartOfComposite = r.Bool(bj, "isPartOfComposite", bp);
+                binding.name = TextMember(bn, "name", Need::Optional);
+                binding.path = TextMember(bn, "path", Need::Required);
+                binding.interactions = Trim(TextMember(bn, "interactions", Need::Optional));
+                binding.processors = Trim(TextMember(bn, "processors", Need::Optional));
+                binding.groups = TextMember(bn, "groups", Need::Optional);
+                binding.action = TextMember(bn, "action", Need::Optional);
+                binding.isComposite = Flag(bn, "isComposite");
+                binding.isPartOfComposite = Flag(bn, "isPartOfComposite");
                 int bindingIndex = static_cast<int>(map->bindings_.size());
                 map->bindings_.push_back(binding);
 
                 if (!binding.interactions.empty())
-                    r.Add(Reader::Join(bp, "interactions"), "interactions belong on the action, not the binding");
-                if (!binding.processors.empty()) r.Add(Reader::Join(bp, "processors"), "processors are not supported");
-                checkGroups(binding.groups, bp);
+                    bn.Error("interactions", "interactions belong on the action, not the binding");
+                if (!binding.processors.empty()) bn.Error("processors", "processors are not supported");
+                checkGroups(binding.groups, bn);
 
                 if (binding.isComposite && binding.isPartOfComposite) {
-                    r.Add(bp, "a binding cannot be both a composite and a part");
+                    bn.Error("a binding cannot be both a composite and a part");
                     continue;
                 }
                 if (binding.isPartOfComposite) {
                     if (!compositeAction) {
-                        r.Add(bp, "composite part without a composite before it");
+                        bn.Error("composite part without a composite before it");
                         continue;
                     }
                     auto& entry = compositeAction->entries_[static_cast<std::size_t>(compositeEntry)];
@@ -970,23 +892,23 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                     if (it == names.end()) {
                         std::string list;
                         for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
-                        r.Add(Reader::Join(bp, "name"), "unknown part \"" + binding.name + "\" (" + list + ")");
+                        bn.Error("name", "unknown part \"" + binding.name + "\" (" + list + ")");
                         continue;
                     }
                     if (!binding.action.empty() && binding.action != compositeAction->name())
-                        r.Add(Reader::Join(bp, "action"), "part of a composite of \"" + compositeAction->name() +
-                                                              "\" names another action");
+                        bn.Error("action", "part of a composite of \"" + compositeAction->name() +
+                                               "\" names another action");
                     InputAction::Part part;
                     part.partIndex = static_cast<int>(it - names.begin());
                     part.groups = binding.groups;
                     ControlKind kind{};
                     std::string problem;
                     if (!ParseControlPath(binding.path, part.layout, part.controlPath, kind, problem)) {
-                        r.Add(Reader::Join(bp, "path"), problem);
+                        bn.Error("path", problem);
                         continue;
                     }
                     if (kind == ControlKind::Vector2) {
-                        r.Add(Reader::Join(bp, "path"), "a composite part needs a button or axis, not a Vector2");
+                        bn.Error("path", "a composite part needs a button or axis, not a Vector2");
                         continue;
                     }
                     entry.parts.push_back(std::move(part));
@@ -995,8 +917,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                 closeComposite();
                 InputAction* action = map->FindAction(binding.action);
                 if (!action) {
-                    r.Add(Reader::Join(bp, "action"),
-                          "no action \"" + binding.action + "\" in map \"" + mapName + "\"");
+                    bn.Error("action", "no action \"" + binding.action + "\" in map \"" + mapName + "\"");
                     continue;
                 }
                 InputAction::Entry entry;
@@ -1007,38 +928,36 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                     if (kindText == "2DVector" || kindText == "Dpad") entry.compositeKind = 2;
                     else if (kindText == "1DAxis" || kindText == "Axis") entry.compositeKind = 1;
                     else {
-                        r.Add(Reader::Join(bp, "path"), "unknown composite \"" + kindText + "\" (2DVector or 1DAxis)");
+                        bn.Error("path", "unknown composite \"" + kindText + "\" (2DVector or 1DAxis)");
                         continue;
                     }
                     entry.composite = true;
                     ControlKind produced = entry.compositeKind == 2 ? ControlKind::Vector2 : ControlKind::Axis;
                     if (!KindFits(action->expectedControlType(), produced) && action->expectedControlType() != "")
-                        r.Add(Reader::Join(bp, "path"), "composite gives " + KindName(produced) + " but action \"" +
-                                                            action->name() + "\" expects " +
-                                                            action->expectedControlType());
+                        bn.Error("path", "composite gives " + KindName(produced) + " but action \"" + action->name() +
+                                             "\" expects " + action->expectedControlType());
                     action->entries_.push_back(std::move(entry));
                     compositeAction = action;
                     compositeEntry = static_cast<int>(action->entries_.size()) - 1;
-                    compositePath = bp;
+                    compositeNode = bn;
                     continue;
                 }
                 ControlKind kind{};
                 std::string problem;
                 if (!ParseControlPath(binding.path, entry.layout, entry.controlPath, kind, problem)) {
-                    r.Add(Reader::Join(bp, "path"), problem);
+                    bn.Error("path", problem);
                     continue;
                 }
                 if (!KindFits(action->expectedControlType(), kind))
-                    r.Add(Reader::Join(bp, "path"), "control gives " + KindName(kind) + " but action \"" +
-                                                        action->name() + "\" expects " +
-                                                        action->expectedControlType());
+                    bn.Error("path", "control gives " + KindName(kind) + " but action \"" + action->name() +
+                                         "\" expects " + action->expectedControlType());
                 action->entries_.push_back(std::move(entry));
             }
             closeComposite();
         }
         asset->maps_.push_back(std::move(map));
     }
-    errors.ThrowIfAny();
+    reader.ThrowIfAny();
     return asset;
 }
 

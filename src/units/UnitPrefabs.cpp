@@ -1,13 +1,10 @@
 // Scene objects of the catalogue's models (weapon models, building levels,
 // projectiles, effects) and the unit template.
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
-#include "battle/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "platform/CrowdRenderer.h"
-#include "platform/DataError.h"
+#include "platform/DataReader.h"
 #include "platform/Navigation.h"
 #include "platform/Renderer.h"
 #include "units/System_AudioPlayer.h"
@@ -51,10 +48,10 @@ const Prefab& AudioPlayerPrefab() {
 
 float ShellTargetZoneRadius() { return 1.0f; }
 
-void BuildWeapon(GameObject& root, const System::System_Weapon& tmpl) {
+void BuildWeapon(GameObject& root, const WeaponTemplate& tmpl) {
+    auto* model = root.AddComponent<System::System_Weapon>();
+    model->CopyValuesFrom(tmpl);
     Show(root, tmpl.name, Color::white());
-    auto* model = root.GetComponent<System::System_Weapon>();
-    if (!model) return;
     model->audioPlayer = &AudioPlayerPrefab();
     if (tmpl.attackType == System::AttackType::range) {
         GameObject* point = root.scene().CreateGameObject("SpawnShellPoint", &root.transform());
@@ -136,14 +133,14 @@ void BuildEffect(GameObject& root, const EffectSpec& spec) {
 
 }  // namespace
 
-ModelBuilders Catalogue::DefaultBuilders() { return {BuildShell, BuildBuilding, BuildEffect, BuildWeapon}; }
-
 }  // namespace Tarnwick
 
 namespace Tarnwick::System {
 
 using namespace Platform;
 using nlohmann::json;
+
+ModelBuilders UnitModelBuilders() { return {BuildShell, BuildBuilding, BuildEffect, BuildWeapon}; }
 
 void ConfigureCombatLayers(PhysicsWorld& physics) {
     for (int layer = 0; layer < 32; ++layer) {
@@ -234,154 +231,77 @@ const Prefab& RegisterUnitTemplate(PrefabRegistry& registry, const Catalogue& ca
     return registry.Register(MakeUnitTemplate(catalogue, settings));
 }
 
-namespace {
-
-std::optional<AnimationBehaviour> ParseBehaviour(const std::string& s) {
-    for (int i = 0; i < 4; ++i)
-        if (s == System_Animation_Controller::BehaviourName(static_cast<AnimationBehaviour>(i)))
-            return static_cast<AnimationBehaviour>(i);
-    return std::nullopt;
-}
-
-// Reads numbers and vectors of one object, reporting under its path.
-struct Reader {
-    const json& j;
-    std::string path;
-    DataErrors& errors;
-    std::string At(const std::string& key) const { return path.empty() ? key : path + "." + key; }
-    bool Has(const std::string& key) const { return j.is_object() && j.contains(key); }
-    float Number(const std::string& key, float fallback, float min) const {
-        if (!Has(key)) return fallback;
-        const json& v = j.at(key);
-        if (!v.is_number() || v.get<float>() < min) {
-            errors.Add(At(key), "expected a number of at least " + std::to_string(min));
-            return fallback;
-        }
-        return v.get<float>();
-    }
-    Vec3 Vector(const json& v, const std::string& where, Vec3 fallback) const {
-        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
-            errors.Add(where, "expected three numbers");
-            return fallback;
-        }
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-    }
-    Reader Object(const std::string& key) const {
-        static const json empty = json::object();
-        if (!Has(key)) return {empty, At(key), errors};
-        if (!j.at(key).is_object()) {
-            errors.Add(At(key), "expected an object");
-            return {empty, At(key), errors};
-        }
-        return {j.at(key), At(key), errors};
-    }
-};
-
-}  // namespace
 
 UnitTemplateSettings UnitTemplateSettings::Parse(const json& doc, const std::string& file, const AnimationLibrary& animations) {
-    DataErrors errors(file);
+    DataReader reader(file);
+    DataNode root = reader.Root(doc);
     UnitTemplateSettings s;
-    Reader top{doc, "", errors};
-    if (!doc.is_object()) errors.Add("", "expected a JSON object");
-    Reader t = top.Object("unitTemplate");
-    if (t.Has("name")) {
-        if (!t.j.at("name").is_string() || t.j.at("name").get<std::string>().empty())
-            errors.Add(t.At("name"), "expected a name");
-        else
-            s.name = t.j.at("name").get<std::string>();
-    }
-    Reader body = t.Object("body");
-    s.bodyRadius = body.Number("radius", s.bodyRadius, 0.01f);
-    s.bodyHeight = body.Number("height", s.bodyHeight, 0.01f);
-    s.bodyMass = body.Number("mass", s.bodyMass, 0.001f);
-    Reader agent = t.Object("agent");
-    s.agentRadius = agent.Number("radius", s.agentRadius, 0.01f);
-    s.agentHeight = agent.Number("height", s.agentHeight, 0.01f);
-    s.agentAcceleration = agent.Number("acceleration", s.agentAcceleration, 0);
-    s.agentAngularSpeed = agent.Number("angularSpeed", s.agentAngularSpeed, 0);
-    Reader obstacle = t.Object("obstacle");
-    s.obstacleRadius = obstacle.Number("radius", s.obstacleRadius, 0.01f);
-    s.obstacleHeight = obstacle.Number("height", s.obstacleHeight, 0.01f);
-    s.targetFindeRadius = t.Number("targetFindeRadius", s.targetFindeRadius, 0.01f);
-    s.timeDead = t.Number("timeDead", s.timeDead, 0);
-    if (t.Has("teamColors")) {
-        const json& c = t.j.at("teamColors");
-        if (!c.is_array() || c.size() != 2) {
-            errors.Add(t.At("teamColors"), "expected two colours (local player, others)");
-        } else {
-            for (std::size_t i = 0; i < 2; ++i) {
-                Vec3 v = t.Vector(c[i], t.At("teamColors") + "[" + std::to_string(i) + "]", {1, 1, 1});
-                s.teamColors[i] = {v.x, v.y, v.z, 1};
-            }
-        }
+    if (!root.IsObject()) reader.ThrowIfAny();
+    // Bodies and zones smaller than a centimetre, or larger than a battlefield, are slips of the pen.
+    constexpr Range kLength = Range::Between(0.01, 1000);
+    static const json empty = json::object();
+    auto object = [&](const DataNode& parent, const char* member) {
+        auto n = parent.Object(member, Need::Optional);
+        return n ? *n : DataNode(reader, empty, parent.At(member));
+    };
+    DataNode t = object(root, "unitTemplate");
+    t.Read("name", s.name, Need::Optional, Text::NonEmpty);
+    DataNode body = object(t, "body");
+    body.Read("radius", s.bodyRadius, Need::Optional, kLength);
+    body.Read("height", s.bodyHeight, Need::Optional, kLength);
+    body.Read("mass", s.bodyMass, Need::Optional, Range::Between(0.001, 1e6));
+    DataNode agent = object(t, "agent");
+    agent.Read("radius", s.agentRadius, Need::Optional, kLength);
+    agent.Read("height", s.agentHeight, Need::Optional, kLength);
+    agent.Read("acceleration", s.agentAcceleration, Need::Optional, Range::Between(0, 1e4));
+    agent.Read("angularSpeed", s.agentAngularSpeed, Need::Optional, Range::Between(0, 1e5));
+    DataNode obstacle = object(t, "obstacle");
+    obstacle.Read("radius", s.obstacleRadius, Need::Optional, kLength);
+    obstacle.Read("height", s.obstacleHeight, Need::Optional, kLength);
+    t.Read("targetFindeRadius", s.targetFindeRadius, Need::Optional, kLength);
+    t.Read("timeDead", s.timeDead, Need::Optional, Range::Between(0, 3600));
+    if (auto colors = t.Get("teamColors", Need::Optional); colors && colors->IsList(Count::Exactly(2))) {
+        auto items = colors->Items();
+        for (std::size_t i = 0; i < 2; ++i) items[i].As(s.teamColors[i]);
     }
     std::string controller = "Humanoid";
-    if (t.Has("animatorController")) {
-        if (t.j.at("animatorController").is_string())
-            controller = t.j.at("animatorController").get<std::string>();
-        else
-            errors.Add(t.At("animatorController"), "expected a controller name");
-    }
+    t.Read("animatorController", controller, Need::Optional, Text::NonEmpty);
     s.controller = animations.GetController(controller);
-    if (!s.controller) errors.Add(t.At("animatorController"), "unknown animator controller \"" + controller + "\"");
-    Reader bones = t.Object("bones");
-    auto bone = [&](const char* name, Vec3& out) {
-        if (bones.Has(name)) out = bones.Vector(bones.j.at(name), bones.At(name), out);
-    };
-    bone("leftForearm", s.leftForearm);
-    bone("leftHand", s.leftHand);
-    bone("rightForearm", s.rightForearm);
-    bone("rightHand", s.rightHand);
-    const json prefs = t.Has("animationPreferences") ? t.j.at("animationPreferences") : json();
-    if (!prefs.is_array() || prefs.size() != 4) {
-        errors.Add(t.At("animationPreferences"), "expected four entries (Idle, Run, Attack, Dead)");
-    } else {
-        for (std::size_t i = 0; i < prefs.size(); ++i) {
-            const std::string where = t.At("animationPreferences") + "[" + std::to_string(i) + "]";
-            const json& p = prefs[i];
-            System_Animation_Preference pref;
-            auto behaviour = p.is_object() && p.contains("animationBehaviour") && p["animationBehaviour"].is_string()
-                                 ? ParseBehaviour(p["animationBehaviour"].get<std::string>())
-                                 : std::nullopt;
-            if (!behaviour) {
-                errors.Add(where + ".animationBehaviour", "expected Idle, Run, Attack or Dead");
-                continue;
-            }
-            // Entries sit at the position of their behaviour's value.
-            if (static_cast<std::size_t>(*behaviour) != i)
-                errors.Add(where + ".animationBehaviour", "entry " + std::to_string(i) + " must describe " +
-                                                              System_Animation_Controller::BehaviourName(static_cast<AnimationBehaviour>(i)));
-            pref.animationBehaviour = *behaviour;
-            pref.namePreference = p.value("namePreference", std::string());
-            pref.animationName = p.value("animationName", std::string());
-            if (!p.contains("indexClipGPUI") || !p["indexClipGPUI"].is_number_integer() || p["indexClipGPUI"].get<int>() < 0)
-                errors.Add(where + ".indexClipGPUI", "expected a clip number of at least 0");
-            else
-                pref.indexClipGPUI = p["indexClipGPUI"].get<int>();
-            s.animationPreferences.push_back(pref);
-        }
+    if (!s.controller) reader.Add(t.At("animatorController"), "no animator controller named \"" + controller + "\"");
+    DataNode bones = object(t, "bones");
+    constexpr Range kBoneOffset = Range::Between(-100, 100);
+    bones.Read("leftForearm", s.leftForearm, Need::Optional, kBoneOffset);
+    bones.Read("leftHand", s.leftHand, Need::Optional, kBoneOffset);
+    bones.Read("rightForearm", s.rightForearm, Need::Optional, kBoneOffset);
+    bones.Read("rightHand", s.rightHand, Need::Optional, kBoneOffset);
+    // Entries sit at the position of their behaviour's value: Idle, Run, Attack, Dead.
+    const std::array<const char*, 4> behaviours{
+        System_Animation_Controller::BehaviourName(AnimationBehaviour::Idle),
+        System_Animation_Controller::BehaviourName(AnimationBehaviour::Run),
+        System_Animation_Controller::BehaviourName(AnimationBehaviour::Attack),
+        System_Animation_Controller::BehaviourName(AnimationBehaviour::Dead)};
+    const auto prefs = t.List("animationPreferences", Need::Required, Count::Exactly(behaviours.size()));
+    for (std::size_t i = 0; i < prefs.size(); ++i) {
+        const DataNode& p = prefs[i];
+        if (!p.IsObject()) continue;
+        System_Animation_Preference pref;
+        if (!p.ReadName("animationBehaviour", pref.animationBehaviour, behaviours, Need::Required)) continue;
+        if (static_cast<std::size_t>(pref.animationBehaviour) != i)
+            p.Error("animationBehaviour", std::string("entry ") + std::to_string(i) + " must describe " + behaviours[i]);
+        p.Read("namePreference", pref.namePreference, Need::Optional);
+        p.Read("animationName", pref.animationName, Need::Optional);
+        p.Read("indexClipGPUI", pref.indexClipGPUI, Need::Required, Range::AtLeast(0));
+        s.animationPreferences.push_back(pref);
     }
-    Reader building = top.Object("building");
-    s.buildingTargetFindeRadius = building.Number("targetFindeRadius", s.buildingTargetFindeRadius, 0.01f);
-    s.buildingTimeDead = building.Number("timeDead", s.buildingTimeDead, 0);
-    errors.ThrowIfAny();
+    DataNode building = object(root, "building");
+    building.Read("targetFindeRadius", s.buildingTargetFindeRadius, Need::Optional, kLength);
+    building.Read("timeDead", s.buildingTimeDead, Need::Optional, Range::Between(0, 3600));
+    reader.ThrowIfAny();
     return s;
 }
 
 UnitTemplateSettings UnitTemplateSettings::Load(const std::string& path, const AnimationLibrary& animations) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(FormatDataError(path, "", "cannot be read"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    json doc;
-    try {
-        doc = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        throw DataError(FormatDataError(name, "", std::string("not valid JSON: ") + e.what()));
-    }
-    return Parse(doc, name, animations);
+    return Parse(DataReader(path).Parse(DataReader::ReadFile(path)), path, animations);
 }
 
 std::string UnitTemplateSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/units.json"; }

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSet{"no_maps", R"({"name":"S"})", "input_actions.json: maps: missing"},
         BadSet{"deep", std::string(40, '[') + std::string(40, ']'), "input_actions.json: (root): nested deeper than"},
         BadSet{"type", MapWith(R"({"name":"Fire","type":"Toggle"})", ""),
-               "input_actions.json: maps[0].actions[0].type: unknown action type \"Toggle\""},
+               "input_actions.json: maps[0].actions[0].type: must be one of Value, Button, PassThrough, not \"Toggle\""},
         BadSet{"interaction", MapWith(R"({"name":"Fire","type":"Button","interactions":"Hold"})", ""),
                "maps[0].actions[0].interactions: unsupported interaction \"Hold\""},
         BadSet{"action", MapWith(kFire, R"({"path":"<Keyboard>/a","action":"Jump","groups":"PC"})"),
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           R"({"name":"QE","path":"1DAxis","action":"Lift","isComposite":true})"),
                "maps[0].bindings[0]: composite has no parts"},
         BadSet{"wrong_type", R"({"name":"S","maps":[{"name":7,"actions":[],"bindings":[]}]})",
-               "maps[0].name: must be a string"}),
+               "maps[0].name: must be a string, not 7"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(InputActionSet, EveryProblemOfOneFileIsReportedAtOnce) {
@@ -227,7 +227,7 @@ TEST(InputActionSet, AnUnreadableFileNamesTheFile) {
             try {
                 InputActionAsset::LoadFile(input, "/nonexistent/dir/input_actions.json");
             } catch (const DataError& e) {
-                EXPECT_STREQ(e.what(), "input_actions.json: (root): cannot read the file");
+                EXPECT_STREQ(e.what(), "/nonexistent/dir/input_actions.json: (root): cannot be read: No such file or directory");
                 throw;
             }
         },

@@ -372,12 +372,12 @@ TEST_P(BattlefieldDataTest, ReportsFileFieldAndProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BattlefieldDataTest,
     ::testing::Values(
-        BadDataCase{"NotJson", "{", "battlefield.json: (root): invalid JSON"},
+        BadDataCase{"NotJson", "{", "battlefield.json: (root): not valid JSON"},
         BadDataCase{"MissingGround", "{" BASES "}", "battlefield.json: ground: missing"},
         BadDataCase{"NegativeGround", R"({"ground": {"center": [0,0,0], "size": [-5, 10]}, )" BASES "}",
-                    "battlefield.json: ground.size[0]: must be positive"},
+                    "battlefield.json: ground.size[0]: must be above 0 and at most 100000"},
         BadDataCase{"ShortCenter", R"({"ground": {"center": [0,0], "size": [5, 10]}, )" BASES "}",
-                    "battlefield.json: ground.center: must be a list of 3 numbers"},
+                    "battlefield.json: ground.center: must have 3 entries"},
         BadDataCase{"MissingBases", R"({"ground": {"center": [0,0,0], "size": [5, 10]}})",
                     "battlefield.json: bases: missing"},
         BadDataCase{"OneBase",
@@ -386,24 +386,88 @@ INSTANTIATE_TEST_SUITE_P(
         BadDataCase{"NegativeObstacle",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
                     R"(, "obstacles": [{"center": [0,0,0], "size": [1,1,1]}, {"center": [0,0,0], "size": [2,-1,2]}]})",
-                    "battlefield.json: obstacles[1].size[1]: must be positive"},
+                    "battlefield.json: obstacles[1].size[1]: must be above 0"},
         BadDataCase{"ObstacleWithoutCenter",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "obstacles": [{"size": [1,1,1]}]})",
                     "battlefield.json: obstacles[0].center: missing"},
         BadDataCase{"TextInsteadOfNumber",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "navMesh": {"cellSize": "big"}})",
-                    "battlefield.json: navMesh.cellSize: must be a number"},
+                    "battlefield.json: navMesh.cellSize: must be a number, not a string"},
         BadDataCase{"NegativeCell",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "navMesh": {"cellSize": -0.3}})",
-                    "battlefield.json: navMesh.cellSize: must be positive"},
+                    "battlefield.json: navMesh.cellSize: must be from 0.05 to 10"},
         BadDataCase{"UnknownQuality",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
                     R"(, "crowd": {"avoidanceQuality": "ultra"}})",
-                    "battlefield.json: crowd.avoidanceQuality: must be one of none, low, medium, high"},
+                    "battlefield.json: crowd.avoidanceQuality: must be one of none, low, medium, high, not \"ultra\""},
         BadDataCase{"ZeroAgents",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "crowd": {"maxAgents": 0}})",
-                    "battlefield.json: crowd.maxAgents: must be an integer from 1 to 65535"}),
+                    "battlefield.json: crowd.maxAgents: must be from 1 to 65535"},
+        // Values that used to pass and then crash inside Recast.
+        BadDataCase{"DetailSamplingOff",
+                    R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
+                    R"(, "navMesh": {"detailSampleDistance": 0.5}})",
+                    "battlefield.json: navMesh.detailSampleDistance: must be from 0.9 to 100"},
+        BadDataCase{"FarGround", R"({"ground": {"center": [1e9,0,0], "size": [50, 90]}, )" BASES "}",
+                    "battlefield.json: ground.center[0]: must be from -100000 to 100000"},
+        BadDataCase{"FarBase",
+                    R"({"ground": {"center": [0,0,0], "size": [50, 90]}, "bases": [{"center": [0,0,-1e9], "size": [4,4,4]},)"
+                    R"( {"center": [0,0,30], "size": [4,4,4]}]})",
+                    "battlefield.json: bases[0].center[2]: must be from -100000 to 100000"},
+        BadDataCase{"GridTooFine",
+                    R"({"ground": {"center": [0,0,0], "size": [5000, 5000]}, )" BASES R"(, "navMesh": {"cellSize": 0.05}})",
+                    "battlefield.json: ground.size: must be at most 4096 x 4096 cells of navMesh.cellSize (0.05)"},
+        BadDataCase{"AgentTallerThanSpans",
+                    R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
+                    R"(, "navMesh": {"cellHeight": 0.1, "agentHeight": 30}})",
+                    "battlefield.json: navMesh.agentHeight: must be at most 255 times cellHeight (25.5)"},
+        BadDataCase{"NullCellSize",
+                    R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "navMesh": {"cellSize": null}, )"
+                    R"("crowd": {"maxAgents": 1.5}})",
+                    "battlefield.json: crowd.maxAgents: must be a whole number, not 1.5"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The edges of every accepted range still give Recast a mesh it can build.
+struct EdgeCase {
+    const char* name;
+    const char* navMesh;
+    const char* ground;
+};
+
+class BattlefieldEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(BattlefieldEdgeTest, BuildsAMesh) {
+    std::string text = std::string(R"({"ground": )") + GetParam().ground + ", " BASES + R"(, "navMesh": )" +
+                       GetParam().navMesh + "}";
+    Battlefield bf = ParseBattlefieldText(text, "battlefield.json");
+    try {
+        EXPECT_TRUE(NavMesh::Build(bf));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+#define SMALL_GROUND R"({"center": [0,0,0], "size": [20, 80]})"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BattlefieldEdgeTest,
+    ::testing::Values(
+        EdgeCase{"LeastDetailSampling", R"({"detailSampleDistance": 0.9, "detailSampleMaxError": 0})", SMALL_GROUND},
+        EdgeCase{"MostDetailSampling", R"({"detailSampleDistance": 100, "detailSampleMaxError": 100})", SMALL_GROUND},
+        EdgeCase{"FinestCells", R"({"cellSize": 0.05, "cellHeight": 0.05, "agentHeight": 12})", SMALL_GROUND},
+        EdgeCase{"CoarsestCells", R"({"cellSize": 10, "cellHeight": 10, "agentHeight": 100, "agentMaxClimb": 100,)"
+                                  R"( "agentRadius": 50})",
+                 R"({"center": [0,0,0], "size": [400, 400]})"},
+        EdgeCase{"ZeroRegionsAndEdges", R"({"agentRadius": 0, "agentMaxClimb": 0, "agentMaxSlope": 0,)"
+                                        R"( "maxEdgeLength": 0, "maxSimplificationError": 0, "minRegionSize": 0,)"
+                                        R"( "mergeRegionSize": 0})",
+                 SMALL_GROUND},
+        EdgeCase{"LargestRegionsAndEdges", R"({"agentMaxSlope": 89, "maxEdgeLength": 1000,)"
+                                           R"( "maxSimplificationError": 100, "minRegionSize": 1000,)"
+                                           R"( "mergeRegionSize": 1000, "cellSize": 1})",
+                 R"({"center": [0,0,0], "size": [1100, 1100]})"},
+        EdgeCase{"FarCorner", "{}", R"({"center": [100000, -100000, 100000], "size": [20, 80]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef SMALL_GROUND
 #undef BASES
 
 TEST(BattlefieldData, ReportsEveryProblemAtOnce) {
@@ -412,8 +476,8 @@ TEST(BattlefieldData, ReportsEveryProblemAtOnce) {
         FAIL();
     } catch (const DataError& e) {
         std::string m = e.what();
-        EXPECT_NE(m.find("ground.size[0]: must be positive"), std::string::npos) << m;
-        EXPECT_NE(m.find("ground.size[1]: must be positive"), std::string::npos) << m;
+        EXPECT_NE(m.find("ground.size[0]: must be above 0"), std::string::npos) << m;
+        EXPECT_NE(m.find("ground.size[1]: must be above 0"), std::string::npos) << m;
         EXPECT_NE(m.find("bases: must list exactly two"), std::string::npos) << m;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CombatFixture.h"
+#include "platform/DataReader.h"
 #include "platform/Navigation.h"
 #include "units/System_Weapon.h"
 
@@ -87,6 +88,41 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, GetDataUnitTest,
                          ::testing::Values(DataCase{"KeepsTypeOnMinusOne", {2, 0, -1}, 4},
                                            DataCase{"TakesTheGivenType", {2, 0, 4}, 4},
                                            DataCase{"TeamAsGiven", {1, 0, 4}, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArrivalCase {
+    const char* name;
+    std::vector<double> dataAt;  // seconds after the copy was made; the fallback comes at 2.5
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class CopySetUpOnceTest : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(CopySetUpOnceTest, ListedOnceWithItsBonusesOnce) {
+    json data = CombatCatalogue();
+    data["races"][0]["unitTypes"][4]["abilities"] = {{{"bonusStats", {Ability("health", 0.5, 7)}}}};
+    Combat s(data);
+    s.away->thisUser->levelRaces[0].unitsLevel[4].numbersAbility = {7};
+    NetworkCopy c = Copy(s, 4, {0, 0, 0});
+    float streamed = 100;  // the owner's stream keeps the body alive meanwhile
+    c.unit->OnPhotonSerializeView(false, streamed);
+    const double made = s.scene->time.time;
+    for (double at : GetParam().dataAt) {
+        s.scene->RunSeconds(made + at - s.scene->time.time);
+        c.unit->GetDataUnit(UnitRecord{2, 0, 4});
+    }
+    s.scene->RunSeconds(made + 3.5 - s.scene->time.time);
+    EXPECT_EQ(c.unit->numberTeam, 2);
+    EXPECT_EQ(std::count(s.away->unitGroup.begin(), s.away->unitGroup.end(), Ref<System_Unit>(c.unit)), 1);
+    EXPECT_EQ(c.unit->bonusStats.size(), 1u);
+    EXPECT_FLOAT_EQ(c.unit->health, 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkCopyTest, CopySetUpOnceTest,
+                         ::testing::Values(ArrivalCase{"DataBeforeTheFallback", {1.0}},
+                                           ArrivalCase{"DataAfterTheFallback", {3.0}},
+                                           ArrivalCase{"DataTwice", {1.0, 1.5}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetworkCopyTest, WithoutSceneDriverStaysInert) {
@@ -195,10 +231,53 @@ TEST(Lifecycle, TemplateSettingsReportEveryProblem) {
     } catch (const DataError& e) {
         std::string m = e.what();
         EXPECT_NE(m.find("units.json: unitTemplate.body.radius:"), std::string::npos) << m;
-        EXPECT_NE(m.find("unitTemplate.animatorController: unknown animator controller \"Nope\""), std::string::npos) << m;
-        EXPECT_NE(m.find("unitTemplate.animationPreferences: expected four entries"), std::string::npos) << m;
+        EXPECT_NE(m.find("unitTemplate.animatorController: no animator controller named \"Nope\""), std::string::npos) << m;
+        EXPECT_NE(m.find("unitTemplate.animationPreferences: must have 4 entries"), std::string::npos) << m;
     }
     EXPECT_NO_THROW(UnitTemplateSettings::Load(UnitTemplateSettings::DefaultPath(), library));
 }
+
+// A member of the wrong type is named with the file, not left to the JSON library's own message.
+struct TemplateTypeCase {
+    const char* name;
+    const char* pointer;  // member replaced in the shipped units.json
+    json value;
+    const char* expected;
+};
+
+class TemplateTypeTest : public ::testing::TestWithParam<TemplateTypeCase> {};
+
+TEST_P(TemplateTypeTest, NamesFileAndMember) {
+    const auto library = AnimationLibrary::Load(AnimationLibrary::DefaultPath());
+    json doc = json::parse(DataReader::ReadFile(UnitTemplateSettings::DefaultPath()));
+    doc[json::json_pointer(GetParam().pointer)] = GetParam().value;
+    try {
+        UnitTemplateSettings::Parse(doc, "units.json", library);
+        FAIL() << "accepted bad data";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().expected), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateTypeTest,
+    ::testing::Values(
+        TemplateTypeCase{"NameAsNumber", "/unitTemplate/animationPreferences/1/namePreference", 7,
+                         "units.json: unitTemplate.animationPreferences[1].namePreference: must be a string, not 7"},
+        TemplateTypeCase{"ClipAsText", "/unitTemplate/animationPreferences/0/indexClipGPUI", "0",
+                         "units.json: unitTemplate.animationPreferences[0].indexClipGPUI: must be a whole number, not a string"},
+        TemplateTypeCase{"BodyAsList", "/unitTemplate/body", json::array(),
+                         "units.json: unitTemplate.body: must be an object, not a list"},
+        TemplateTypeCase{"ColourAsText", "/unitTemplate/teamColors/1", "red",
+                         "units.json: unitTemplate.teamColors[1]: must be a list, not a string"},
+        TemplateTypeCase{"BrightColour", "/unitTemplate/teamColors/0/2", 4,
+                         "units.json: unitTemplate.teamColors[0][2]: must be from 0 to 1"},
+        TemplateTypeCase{"BoneAsObject", "/unitTemplate/bones/leftHand", json::object(),
+                         "units.json: unitTemplate.bones.leftHand: must be a list, not an object"},
+        TemplateTypeCase{"HugeMass", "/unitTemplate/body/mass", 1e300,
+                         "units.json: unitTemplate.body.mass: must be from 0.001 to 1000000"},
+        TemplateTypeCase{"NullController", "/unitTemplate/animationPreferences/2/animationBehaviour", nullptr,
+                         "units.json: unitTemplate.animationPreferences[2].animationBehaviour: missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
