@@ -25,37 +25,6 @@ using nlohmann::ordered_json;
 
 constexpr const char* Password = "storm-password";
 
-ordered_json NewRecord(long long index, const std::string& owner, const std::string& name)
-{
-    ordered_json level{{"currentExperience", 0}, {"numbersAbility", std::vector<int>(10, 0)}};
-    ordered_json race{{"baseLevel", level}, {"unitsLevel", {level, level, level, level, level}}};
-    ordered_json stat{{"countWin", 0}, {"countDef", 0}};
-    ordered_json p;
-    p["userName"] = name;
-    p["userIndex"] = std::to_string(index);
-    p["userIdXsolla"] = owner;
-    p["lastDateActive"] = {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}};
-    p["foodCount"] = 5;
-    p["foodReservedCount"] = 0;
-    p["battleCount"] = 0;
-    p["battleCountWin"] = 0;
-    p["battleCountDef"] = 0;
-    p["lastSelectRace"] = 0;
-    p["statisticRaces"] = {stat, stat, stat, stat};
-    p["levelRaces"] = {race, race, race, race};
-    p["scoreBattlePass"] = 0;
-    p["levelBattlePass"] = 0;
-    p["itemsCount"] = 0;
-    p["premiumDays"] = 0;
-    p["graphicsValue"] = 4;
-    p["volumeGameValue"] = 1.0;
-    p["language"] = 0;
-    p["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
-    p["cameraScroll"] = 0.5;
-    p["mobilePlatform"] = false;
-    return p;
-}
-
 std::unique_ptr<httplib::Client> Connect(int port)
 {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -117,7 +86,7 @@ public:
                 httplib::Headers headers = auth;
                 headers.emplace("If-None-Match", "*");
                 return c.Put("/Users/" + std::to_string(count) + ".json", headers,
-                             NewRecord(count, id_, login_).dump(), "application/json");
+                             NewUserRecord(count, id_, login_).dump(), "application/json");
             });
             if (!put)
                 return false;
@@ -127,7 +96,7 @@ public:
         }
         if (!ready)
             return false;
-        ordered_json record = NewRecord(index_, id_, login_);
+        ordered_json record = NewUserRecord(index_, id_, login_);
         record["battleCount"] = round + 1;
         auto put = Send(*records_, [&](httplib::Client& c) {
             return c.Put("/Users/" + std::to_string(index_) + ".json", auth, record.dump(), "application/json");
@@ -197,20 +166,6 @@ private:
     std::minstd_rand random_;
 };
 
-int Open(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-        return fd;
-    if (fd >= 0)
-        close(fd);
-    return -1;
-}
-
 // Probes a normal GET on a fresh connection every 250 ms while `background` runs.
 ProbeFigures Probe(int port, double seconds)
 {
@@ -234,6 +189,51 @@ ProbeFigures Probe(int port, double seconds)
 }
 
 } // namespace
+
+ordered_json NewUserRecord(long long index, const std::string& owner, const std::string& name)
+{
+    ordered_json level{{"currentExperience", 0}, {"numbersAbility", std::vector<int>(10, 0)}};
+    ordered_json race{{"baseLevel", level}, {"unitsLevel", {level, level, level, level, level}}};
+    ordered_json stat{{"countWin", 0}, {"countDef", 0}};
+    ordered_json p;
+    p["userName"] = name;
+    p["userIndex"] = std::to_string(index);
+    p["userIdXsolla"] = owner;
+    p["lastDateActive"] = {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}};
+    p["foodCount"] = 5;
+    p["foodReservedCount"] = 0;
+    p["battleCount"] = 0;
+    p["battleCountWin"] = 0;
+    p["battleCountDef"] = 0;
+    p["lastSelectRace"] = 0;
+    p["statisticRaces"] = {stat, stat, stat, stat};
+    p["levelRaces"] = {race, race, race, race};
+    p["scoreBattlePass"] = 0;
+    p["levelBattlePass"] = 0;
+    p["itemsCount"] = 0;
+    p["premiumDays"] = 0;
+    p["graphicsValue"] = 4;
+    p["volumeGameValue"] = 1.0;
+    p["language"] = 0;
+    p["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
+    p["cameraScroll"] = 0.5;
+    p["mobilePlatform"] = false;
+    return p;
+}
+
+int OpenLoopback(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
 
 StormFigures Storm(int port, int clients, int rounds, std::chrono::seconds deadline)
 {
@@ -293,7 +293,7 @@ ProbeFigures SlowClients(int port, int slow, double seconds)
 {
     std::vector<int> fds;
     for (int i = 0; i < slow; ++i)
-        if (const int fd = Open(port); fd >= 0)
+        if (const int fd = OpenLoopback(port); fd >= 0)
             fds.push_back(fd);
     std::atomic<bool> stop{false};
     std::thread trickle([&] {
@@ -324,7 +324,7 @@ ProbeFigures IdleConnections(int port, int idle, double seconds)
     std::vector<int> fds;
     const std::string request = "GET /GameSettings/.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < idle; ++i) {
-        const int fd = Open(port);
+        const int fd = OpenLoopback(port);
         if (fd < 0)
             continue;
         (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

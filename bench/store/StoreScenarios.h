@@ -5,7 +5,15 @@
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace StoreScenarios {
+
+// A user record as the game writes it at registration.
+nlohmann::ordered_json NewUserRecord(long long index, const std::string& owner, const std::string& name);
+
+// A connected TCP socket to 127.0.0.1:port, or -1.
+int OpenLoopback(int port);
 
 struct StormFigures {
     int clients = 0;

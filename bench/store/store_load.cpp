@@ -31,38 +31,32 @@ struct Args {
     std::string file;
 };
 
+// A played profile of about 2.4 KB: levels, statistics, quests and counts filled in.
 ordered_json Profile(int index, const std::string& owner, long long battles)
 {
-    ordered_json level{{"currentExperience", 1234}, {"numbersAbility", {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}}};
-    ordered_json race{{"baseLevel", level}, {"unitsLevel", {level, level, level, level, level}}};
-    ordered_json stat{{"countWin", 7}, {"countDef", 3}};
+    ordered_json p = StoreScenarios::NewUserRecord(index, owner, "Player" + std::to_string(index));
+    const ordered_json level{{"currentExperience", 1234}, {"numbersAbility", {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}}};
+    for (auto& race : p["levelRaces"]) {
+        race["baseLevel"] = level;
+        for (auto& unit : race["unitsLevel"])
+            unit = level;
+    }
+    for (auto& stat : p["statisticRaces"])
+        stat = {{"countWin", 7}, {"countDef", 3}};
     ordered_json questions = ordered_json::array();
     for (int q = 0; q < 2; ++q)
         questions.push_back({{"indexQuestion", std::to_string(100 + q)}, {"progressQuestion", {{"x", 1}, {"y", 5}}}});
-    ordered_json p;
-    p["userName"] = std::string("Player").append(std::to_string(index));
-    p["userIndex"] = std::to_string(index);
-    p["userIdXsolla"] = owner;
+    p["questions"] = questions;
     p["lastDateActive"] = {{"x", 23.0}, {"y", 12.0}, {"z", 2026.0}};
-    p["foodCount"] = 5;
     p["foodReservedCount"] = 2;
     p["battleCount"] = battles;
     p["battleCountWin"] = 7;
     p["battleCountDef"] = 3;
     p["lastSelectRace"] = 1;
-    p["statisticRaces"] = {stat, stat, stat, stat};
-    p["levelRaces"] = {race, race, race, race};
-    p["questions"] = questions;
     p["scoreBattlePass"] = 40;
     p["levelBattlePass"] = 2;
     p["itemsCount"] = 1;
-    p["premiumDays"] = 0;
-    p["graphicsValue"] = 4;
     p["volumeGameValue"] = 0.8;
-    p["language"] = 0;
-    p["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
-    p["cameraScroll"] = 0.5;
-    p["mobilePlatform"] = false;
     return p;
 }
 

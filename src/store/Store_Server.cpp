@@ -277,6 +277,8 @@ struct HttpServer::Impl {
     }
 
     void SetUpRouter();
+    // The answer to one whole request; `close` is set when the connection must close after it.
+    std::string AnswerWhole(const std::string& request, const std::string& ip, int port, bool& close);
     int Bind();
     bool Run();
     void Accept(Steady::time_point now);
@@ -558,25 +560,33 @@ void HttpServer::Impl::Dispatch(Connection& c)
     c.phase = Phase::Answering;
     Watch(c, 0);
     auto job = [this, fd = c.fd, id = c.id, request = std::move(request), ip = c.ip, port = c.port, close] {
-        std::string out;
-        bool closed = false;
-        BufferStream stream(request, out, ip, port);
-        bool ok = false;
-        try {
-            ok = router.Answer(stream, close, closed);
-        } catch (const std::exception&) {
-            out.clear();
-        }
-        if (out.empty())
-            out = FrontAnswer(400);
+        bool closeAfter = close;
+        std::string out = AnswerWhole(request, ip, port, closeAfter);
         {
             std::lock_guard lock(doneMutex);
-            done.push_back(Completion{fd, id, std::move(out), close || closed || !ok});
+            done.push_back(Completion{fd, id, std::move(out), closeAfter});
         }
         const std::uint64_t one = 1;
         (void)!::write(wakeFd, &one, sizeof one);
     };
     (password ? passwords : general).enqueue(std::move(job));
+}
+
+std::string HttpServer::Impl::AnswerWhole(const std::string& request, const std::string& ip, int port, bool& close)
+{
+    std::string out;
+    bool closed = false;
+    BufferStream stream(request, out, ip, port);
+    bool ok = false;
+    try {
+        ok = router.Answer(stream, close, closed);
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    if (out.empty())
+        out = FrontAnswer(400);
+    close = close || closed || !ok;
+    return out;
 }
 
 void HttpServer::Impl::Write(Connection& c, std::string out, bool close, Steady::time_point now)
@@ -755,6 +765,12 @@ int HttpServer::Bind()
 bool HttpServer::Run()
 {
     return impl_->Run();
+}
+
+std::string HttpServer::Answer(const std::string& request)
+{
+    bool close = false;
+    return impl_->AnswerWhole(request, "127.0.0.1", 0, close);
 }
 
 void HttpServer::Stop()

@@ -30,6 +30,10 @@ public:
     // returns from Run once the answers in flight are written.
     void Stop();
 
+    // Answers one whole request (as framed by RequestReader) in the calling thread, as a worker
+    // does, and returns the bytes of the answer; for tests and fuzzing of the request handling.
+    std::string Answer(const std::string& request);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

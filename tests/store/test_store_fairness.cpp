@@ -16,20 +16,6 @@ using namespace StoreTest;
 
 namespace {
 
-int Connect(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The status of an answer already waiting on `fd`, 0 if none.
 int AnswerWaiting(int fd, int waitMs)
 {
@@ -82,12 +68,12 @@ TEST(StoreFairness, PastTheConnectionLimitTheLongestIdleGoesFirstThenNewcomersGe
     const std::string get = "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<int> fds;
     for (int i = 0; i < 8; ++i) {
-        fds.push_back(Connect(store.Port()));
+        fds.push_back(StoreScenarios::OpenLoopback(store.Port()));
         ASSERT_EQ(send(fds.back(), get.data(), get.size(), 0), static_cast<ssize_t>(get.size()));
         ASSERT_EQ(AnswerWaiting(fds.back(), 5000), 200);
     }
     // Idle ones make room: the oldest is closed for the newcomer.
-    const int newcomer = Connect(store.Port());
+    const int newcomer = StoreScenarios::OpenLoopback(store.Port());
     ASSERT_EQ(send(newcomer, get.data(), get.size(), 0), static_cast<ssize_t>(get.size()));
     EXPECT_EQ(AnswerWaiting(newcomer, 5000), 200);
     char byte;
@@ -100,7 +86,7 @@ TEST(StoreFairness, PastTheConnectionLimitTheLongestIdleGoesFirstThenNewcomersGe
     for (std::size_t i = 1; i < fds.size(); ++i)
         send(fds[i], half.data(), half.size(), MSG_NOSIGNAL);
     send(newcomer, half.data(), half.size(), MSG_NOSIGNAL);
-    const int refused = Connect(store.Port());
+    const int refused = StoreScenarios::OpenLoopback(store.Port());
     EXPECT_EQ(AnswerWaiting(refused, 5000), 503);
     for (const int fd : fds)
         close(fd);
@@ -124,7 +110,7 @@ TEST(StoreFairness, HeaderLimitsAreRefusedWhileTheHeadersArrive)
         {"a request line without an end", "GET /", std::string(512, 'a'), 414},
     };
     for (const Case& c : cases) {
-        const int fd = Connect(store.Port());
+        const int fd = StoreScenarios::OpenLoopback(store.Port());
         ASSERT_GE(fd, 0);
         ASSERT_GT(send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
         // Up to 4 MiB, far past every limit: the answer must come while the client is still sending.
@@ -153,7 +139,7 @@ TEST(StoreFairness, StoppingClosesIdleConnectionsAtOnce)
     const std::string get = "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<int> fds;
     for (int i = 0; i < 10; ++i) {
-        fds.push_back(Connect(store.Port()));
+        fds.push_back(StoreScenarios::OpenLoopback(store.Port()));
         send(fds.back(), get.data(), get.size(), 0);
         ASSERT_EQ(AnswerWaiting(fds.back(), 5000), 200);
     }

@@ -13,9 +13,7 @@ extern char** environ;
 
 namespace TestSupport {
 
-namespace {
-
-int DecodeStatus(int status)
+int ExitCode(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -23,6 +21,8 @@ int DecodeStatus(int status)
         return 128 + WTERMSIG(status);
     return -1;
 }
+
+namespace {
 
 std::string Joined(const std::vector<std::string>& argv)
 {
@@ -119,7 +119,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (auto& fd : fds)
         if (fd.fd >= 0)
             close(fd.fd);
-    result.exitCode = DecodeStatus(status);
+    result.exitCode = ExitCode(status);
     if (result.timedOut)
         ADD_FAILURE() << "'" << Joined(argv) << "' ran past its deadline of " << options.deadline.count()
                       << " ms and was killed; output so far:\n"

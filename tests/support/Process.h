@@ -26,6 +26,9 @@ struct ProcessResult {
 // argv[0] is the program's path; nothing goes through a shell.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// The exit code of a waitpid status; 128 + signal when killed by one.
+int ExitCode(int status);
+
 // Words of a command line split at spaces (no quoting), for tables of flags.
 std::vector<std::string> SplitArgs(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "StoreProcess.h"
 
 #include "Process.h"
+#include "StoreScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@ std::vector<char*> Argv(std::vector<std::string>& args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;
-}
-
-int DecodeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
 }
 
 } // namespace
@@ -153,7 +145,7 @@ int StoreProcess::Stop(int signal)
         usleep(1000);
     }
     pid_ = -1;
-    return DecodeStatus(status);
+    return TestSupport::ExitCode(status);
 }
 
 void StoreProcess::Kill9()
@@ -163,15 +155,9 @@ void StoreProcess::Kill9()
 
 int RawStatus(int port, const std::string& bytes)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
+    const int fd = StoreScenarios::OpenLoopback(port);
+    if (fd < 0)
         return 0;
-    }
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -222,35 +208,7 @@ httplib::Headers Bearer(const std::string& token)
 
 nlohmann::ordered_json NewUserRecord(long long index, const std::string& accountId, const std::string& name)
 {
-    nlohmann::ordered_json zeroLevel{{"currentExperience", 0}, {"numbersAbility", std::vector<int>(10, 0)}};
-    nlohmann::ordered_json race{{"baseLevel", zeroLevel},
-                                {"unitsLevel", nlohmann::ordered_json::array({zeroLevel, zeroLevel, zeroLevel,
-                                                                              zeroLevel, zeroLevel})}};
-    nlohmann::ordered_json stat{{"countWin", 0}, {"countDef", 0}};
-    nlohmann::ordered_json record;
-    record["userName"] = name;
-    record["userIndex"] = std::to_string(index);
-    record["userIdXsolla"] = accountId;
-    record["lastDateActive"] = {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}};
-    record["foodCount"] = 5;
-    record["foodReservedCount"] = 0;
-    record["battleCount"] = 0;
-    record["battleCountWin"] = 0;
-    record["battleCountDef"] = 0;
-    record["lastSelectRace"] = 0;
-    record["statisticRaces"] = nlohmann::ordered_json::array({stat, stat, stat, stat});
-    record["levelRaces"] = nlohmann::ordered_json::array({race, race, race, race});
-    record["scoreBattlePass"] = 0;
-    record["levelBattlePass"] = 0;
-    record["itemsCount"] = 0;
-    record["premiumDays"] = 0;
-    record["graphicsValue"] = 4;
-    record["volumeGameValue"] = 1.0;
-    record["language"] = 0;
-    record["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
-    record["cameraScroll"] = 0.5;
-    record["mobilePlatform"] = false;
-    return record;
+    return StoreScenarios::NewUserRecord(index, accountId, name);
 }
 
 AdminStore::AdminStore()
