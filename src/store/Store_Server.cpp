@@ -496,7 +496,8 @@ void HttpServer::Impl::Accept(Steady::time_point now)
 void HttpServer::Impl::Read(Connection& c, Steady::time_point now)
 {
     char buffer[16 * 1024];
-    for (;;) {
+    // A few reads per wake-up, so that one fast sender cannot keep the loop from the others.
+    for (int reads = 0; reads < 8; ++reads) {
         const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             Close(c.fd);
