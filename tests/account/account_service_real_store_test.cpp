@@ -97,12 +97,7 @@ protected:
     }
     // Frames until the condition holds; store answers arrive in real time.
     bool RunUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            scene.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return TestSupport::RunUntil(scene, queue, done, 0.02f, bound);
     }
     bool Settle() {
         return RunUntil([this] { return !service->busy(); });

@@ -168,13 +168,9 @@ public:
         auto c = store->Client();
         return StoreTest::CreateAccount(*c, login, kPassword);
     }
-    bool RunUntil(const std::function<bool()>& done, float dt = 0.02f, std::chrono::seconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            scene.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    bool RunUntil(const std::function<bool()>& done, float dt = 0.02f,
+                  std::chrono::seconds bound = std::chrono::seconds(20)) {
+        return TestSupport::RunUntil(scene, queue, done, dt, bound);
     }
     void Frames(int n, float dt = 0.02f) {
         for (int i = 0; i < n; ++i) scene.Step(dt);
@@ -184,7 +180,7 @@ public:
         return RunUntil([this] { return gm->isReadyUser; });
     }
     bool Settle() {
-        return RunUntil([this] { return recording.inFlight == 0 && http.Outstanding() == 0; });
+        return TestSupport::RunUntilIdle(scene, queue, http, [this] { return recording.inFlight == 0; });
     }
     nlohmann::json Record(const std::string& path) {
         auto c = store->Client();

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace StoreTest;
@@ -86,6 +87,8 @@ TEST(StoreFairness, PastTheConnectionLimitTheLongestIdleGoesFirstThenNewcomersGe
     for (std::size_t i = 1; i < fds.size(); ++i)
         send(fds[i], half.data(), half.size(), MSG_NOSIGNAL);
     send(newcomer, half.data(), half.size(), MSG_NOSIGNAL);
+    // The store must have read the halves before the next one knocks (they are what makes them busy).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int refused = StoreScenarios::OpenLoopback(store.Port());
     EXPECT_EQ(AnswerWaiting(refused, 5000), 503);
     for (const int fd : fds)
