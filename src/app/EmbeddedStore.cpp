@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "Store_Accounts.h"
+#include "Store_Clock.h"
 #include "Store_Database.h"
 #include "Store_Options.h"
+#include "Store_PasswordHasher.h"
 #include "Store_Server.h"
 #include "Store_Service.h"
 
@@ -18,6 +19,7 @@ struct EmbeddedStore::Impl {
     Store::Options options;
     std::unique_ptr<Store::Database> db;
     std::unique_ptr<Store::PasswordHasher> hasher;
+    Store::SystemClock clock;
     std::unique_ptr<Store::Service> service;
     std::unique_ptr<Store::HttpServer> server;
     std::thread thread;
@@ -53,13 +55,17 @@ std::unique_ptr<EmbeddedStore> EmbeddedStore::Start(const Options& options, std:
     m.options.dataDir = options.dataDir;
     m.options.adminAccount = options.adminAccount;
     m.options.gameVersion = options.gameVersion;
-    // One player: a few threads are plenty.
-    m.options.threads = 8;
+    // One player: a few threads and connections are plenty.
+    m.options.threads = 4;
+    m.options.maxConnections = 64;
     try {
         m.db = std::make_unique<Store::Database>((fs::path(options.dataDir) / "store.sqlite3").string());
         m.hasher = std::make_unique<Store::PasswordHasher>(2);
-        m.service = std::make_unique<Store::Service>(*m.db, *m.hasher, options.adminAccount, m.options.tokenTtlSeconds);
+        m.service =
+            std::make_unique<Store::Service>(*m.db, *m.hasher, options.adminAccount, m.options.tokenTtlSeconds, m.clock);
         if (!options.gameVersion.empty()) m.service->SeedSettings(options.gameVersion);
+        // Tokens that expired while the game was closed go at start; a run is short enough for no sweeps.
+        m.service->SweepTokens();
     } catch (const std::exception& e) {
         return fail("the store in " + options.dataDir + " cannot be opened: " + e.what());
     }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/EmbeddedStore.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/MainGame.h"
 #include "app/UserFiles.h"
 #include "app/WindowScript.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "platform/GameObject.h"
 #include "platform/Widgets.h"
 #include "render/Png.h"
