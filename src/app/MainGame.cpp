@@ -108,6 +108,25 @@ MainGame::MainGame(Options options) : options_(std::move(options)) {
     services.masterVolumeHook = [this](float volume) {
         if (onMasterVolume) onMasterVolume(volume);
     };
+    // The store's failures reach the player once each, until it works again.
+    auto& store = session_->store();
+    store.onWriteDone = [this](bool ok) {
+        if (ok) saveWarned_ = false;
+        if (ok || saveWarned_) return;
+        saveWarned_ = true;
+        ShowMessage({"Not saved", "Не сохранено"},
+                    {"The store could not save your profile. The game keeps it and saves it again at the next "
+                     "battle, save or sign-out.",
+                     "Хранилище не смогло сохранить профиль. Игра сохранит его снова при следующем бое, "
+                     "сохранении или выходе."});
+    };
+    store.onReadFailed = [this] {
+        if (readWarned_) return;
+        readWarned_ = true;
+        ShowMessage({"No answer", "Нет ответа"},
+                    {"The store at " + options_.settings.storeUrl + " does not answer, so profiles cannot be loaded.",
+                     "Хранилище " + options_.settings.storeUrl + " не отвечает: профили не загружаются."});
+    };
     loader_ = std::make_unique<SceneLoader>(&session_->queue(), options_.seed);
     loader_->Register(kLoaderScene, "Loader", {[this](Scene& s) { BuildLoaderScene(s); }});
     loader_->Register(kMainScene, "Main",
@@ -263,7 +282,9 @@ void MainGame::BuildInterface(Scene& s) {
         service.keepSession = [this](const AccountService::KeptSession& k) { KeepSignIn(k); };
     });
     statusSubscription_ =
-        session_->service()->OnStatusMessage.Subscribe([this](const std::string& message) { ShowMessage(message); });
+        session_->service()->OnStatusMessage.Subscribe([this](const std::string& message) {
+            ShowMessage({"Account", "Аккаунт"}, {message, message});
+        });
     BuildMenus(s);
 
     // The main scene's loader brings up the sign-in screen; once it is up the
@@ -312,11 +333,11 @@ void MainGame::BuildMenus(Scene& s) {
     }
 }
 
-void MainGame::ShowMessage(const std::string& text) {
+void MainGame::ShowMessage(const LanguageTexts& title, const LanguageTexts& text) {
     if (!battle_) return;
     Text_Message m;
-    m.nameMessage = {"Account", "Аккаунт"};
-    m.message = {text, text};
+    m.nameMessage = title;
+    m.message = text;
     battle_->gameManager().SetTextMessage(m);
 }
 

@@ -77,7 +77,7 @@ private:
     void BuildInterface(Platform::Scene& scene);
     void AttachBattleCameras(Platform::Scene& scene);
     void BuildMenus(Platform::Scene& scene);
-    void ShowMessage(const std::string& text);
+    void ShowMessage(const LanguageTexts& title, const LanguageTexts& text);
     bool OpenFirstScreen();
     void KeepSignIn(const Platform::AccountService::KeptSession& kept);
 
@@ -97,6 +97,7 @@ private:
     std::unique_ptr<Platform::SceneLoader> loader_;
     Platform::Subscription statusSubscription_;
     bool firstScreenOpened_ = false;
+    bool saveWarned_ = false, readWarned_ = false;
     bool closing_ = false;
     double closingSince_ = 0;
     std::string fatal_;

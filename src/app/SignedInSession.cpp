@@ -11,7 +11,10 @@ using Platform::AccountMenuState;
 
 void TrackedProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
                                        std::function<void()> failed) {
-    inner_.GetRecord(url, std::move(done), std::move(failed));
+    inner_.GetRecord(url, std::move(done), [this, failed = std::move(failed)] {
+        if (onReadFailed) onReadFailed();
+        if (failed) failed();
+    });
 }
 
 std::function<void(bool)> TrackedProfileServices::Track(std::function<void(bool)> done) {
@@ -20,6 +23,7 @@ std::function<void(bool)> TrackedProfileServices::Track(std::function<void(bool)
         --writesInFlight;
         ++writesDone;
         if (!ok) ++writesRefused;
+        if (onWriteDone) onWriteDone(ok);
         if (done) done(ok);
     };
 }

@@ -21,7 +21,8 @@
 
 namespace Tarnwick::App {
 
-// Forwards to the store and counts writes in flight and writes refused.
+// Forwards to the store, counts writes in flight and writes refused, and
+// reports failures to whoever tells the player.
 class TrackedProfileServices final : public DB::IProfileServices {
 public:
     explicit TrackedProfileServices(DB::IProfileServices& inner) : inner_(inner) {}
@@ -37,6 +38,9 @@ public:
     int writesInFlight = 0;
     int writesDone = 0;
     int writesRefused = 0;
+    // Told of every write's outcome and of every read that got no answer.
+    std::function<void(bool ok)> onWriteDone;
+    std::function<void()> onReadFailed;
 
 private:
     std::function<void(bool)> Track(std::function<void(bool)> done);
