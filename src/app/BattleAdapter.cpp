@@ -7,6 +7,8 @@
 namespace Tarnwick::App {
 
 void BattleAdapter::CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) {
+    // Between battles the bases are placeholders: nothing to show over them.
+    if (!battle_.sceneManager().startGame) return;
     for (System::System_Unit* u : scene.FindObjectsOfType<System::System_Unit>()) {
         if (u->isDummy || u->health <= 0 || u->numberTeam == 0) continue;
         Render::HealthBar b;

@@ -161,7 +161,12 @@ int GameCommand(const Args& args) {
     });
     game->onQualityLevel = [&window](int level) { window.SetQualityLevel(level); };
     game->onMasterVolume = [&window](float volume) { window.SetMasterVolume(volume); };
-    if (script) script->probe = [&game](const std::string& name) { return game->Probe(name); };
+    if (script)
+        script->probe = [&game, &window](const std::string& name) -> std::optional<std::string> {
+            // What the window applied, beside what the game holds.
+            if (name == "renderQuality") return std::to_string(window.qualityLevel());
+            return game->Probe(name);
+        };
     std::printf("renderer: %s\n", window.rendererString().c_str());
     std::fflush(stdout);
 

@@ -413,6 +413,17 @@ std::optional<std::string> MainGame::Probe(const std::string& name) {
     if (name == "battle") return std::string(battle_->sceneManager().startGame ? "running" : "idle");
     if (name == "gold") return FormatFloat(adapter_->PlayerGold());
     if (name == "volume") return FormatFloat(gm.thisUser->GetVolumeGameValue());
+    if (name == "timeScale") return FormatFloat(battle_->scene().time.timeScale);
+    if (name == "camera") {
+        // The shown battle camera's place, to the metre.
+        for (auto& c : battle_->sceneManager().cameraObjects)
+            if (GameObject* o = c.get(); o && o->activeInHierarchy()) {
+                const Vec3 p = o->transform().position();
+                return std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y)) + "," +
+                       std::to_string(std::lround(p.z));
+            }
+        return std::string("none");
+    }
     return std::nullopt;
 }
 

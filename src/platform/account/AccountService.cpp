@@ -111,6 +111,7 @@ private:
     int panelOrder_;
 };
 
+constexpr const char* kNicknameRefused = "This nickname is not available: choose another one";
 constexpr const char* kRememberOff = "[  ] Remember me on this computer";
 constexpr const char* kRememberOn = "[x] Remember me on this computer";
 
@@ -372,8 +373,16 @@ void AccountService::WireScreen(AccountScreen& s) {
         });
         if (auto* field = s.nickname.get())
             screenSubscriptions_.Add(field->onValueChanged.Subscribe([this, ref](const std::string& text) {
-                if (auto* sc = ref.get())
-                    if (auto* f = sc->nickname.get()) f->SetTextWithoutNotify(CheckRegistrationNickname(text));
+                auto* sc = ref.get();
+                auto* f = sc ? sc->nickname.get() : nullptr;
+                if (!f) return;
+                const std::string kept = CheckRegistrationNickname(text);
+                // Say why typed letters vanished, without taking the keyboard away.
+                if (kept != text) {
+                    nicknameRefused_ = true;
+                    SetStatus(kNicknameRefused, false);
+                }
+                f->SetTextWithoutNotify(kept);
             }));
     } else if (screenPrefab_ == kProfilePrefab) {
         if (auto* field = s.nickname.get()) field->SetTextWithoutNotify(nickname());
@@ -549,10 +558,11 @@ void AccountService::Register(const std::string& login, const std::string& passw
     if (registering_) return;
     const std::string checked = CheckRegistrationNickname(nick);
     if (checked.empty()) {
-        SetStatus(nick.empty() ? "Enter a nickname" : "This nickname is not available");
+        SetStatus(nick.empty() && !nicknameRefused_ ? "Enter a nickname" : kNicknameRefused);
         SetState(S::RegistrationFailed);
         return;
     }
+    nicknameRefused_ = false;
     registering_ = true;
     Request([login, password, checked](AccountStoreClient& c) { return c.Register(login, password, checked); },
             [this, login](const AccountResult& r) {
@@ -572,7 +582,7 @@ void AccountService::SetNickname(const std::string& newNickname) {
     if (!session_ || !hooks) return;
     const std::string name = hooks->FilterNickname(newNickname);
     if (name.empty()) {
-        SetStatus("This nickname is not available");
+        SetStatus(kNicknameRefused);
         return;
     }
     session_->nickname = name;

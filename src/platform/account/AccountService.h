@@ -177,6 +177,7 @@ private:
     std::string pendingLogin_;  // the login of a sign-in in flight
     bool signingIn_ = false;
     bool rememberMe_ = false;
+    bool nicknameRefused_ = false;  // the filter took letters of the nickname being typed
     bool registering_ = false;
     int inFlight_ = 0;
     bool inventoryInFlight_ = false;
