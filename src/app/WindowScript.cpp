@@ -19,7 +19,7 @@ using Platform::GameObject;
 namespace {
 
 const char* const kKinds[] = {"click", "type", "key", "wheel", "drag", "wait", "waitFor",
-                              "expect", "screenshot", "measure", "mark"};
+                              "expect", "screenshot", "measure", "mark", "record"};
 
 std::string PathOf(const GameObject& o) {
     std::string path = o.name;
@@ -60,7 +60,9 @@ WindowScript WindowScript::Parse(const json& doc, const std::string& origin) {
         if (kind.empty()) throw UsageError(where + ": unknown step " + spec.dump());
         const json& v = spec[kind];
         const bool text = v.is_string();
-        if ((kind == "click" || kind == "type" || kind == "key" || kind == "screenshot" || kind == "mark") && !text)
+        if ((kind == "click" || kind == "type" || kind == "key" || kind == "screenshot" || kind == "mark" ||
+             kind == "record") &&
+            !text)
             throw UsageError(where + ": \"" + kind + "\" wants a string");
         if ((kind == "wait" || kind == "measure" || kind == "wheel") && !v.is_number())
             throw UsageError(where + ": \"" + kind + "\" wants a number");
@@ -302,11 +304,12 @@ bool WindowScript::Before(Render::Window& window, Platform::Scene* scene) {
                 char name[32];
                 std::snprintf(name, sizeof name, "%02d-", ++screenshots_);
                 pendingShot_ = screenshotDir + "/" + name + v.get<std::string>() + ".png";
+                shotFile_ = pendingShot_;
                 window.CaptureNextFrame();
                 ++phase_;
                 return true;
             }
-            Finish(scene, {{"file", pendingShot_}});
+            Finish(scene, {{"file", shotFile_}});
             continue;
         }
         if (step.kind == "measure") {
@@ -320,6 +323,11 @@ bool WindowScript::Before(Render::Window& window, Platform::Scene* scene) {
                         window.stats().drawCalls, window.width(), window.height());
             std::fflush(stdout);
             Finish(scene, {{"fps", std::round(fps * 10) / 10}, {"instances", window.stats().instances}});
+            continue;
+        }
+        if (step.kind == "record") {
+            std::optional<std::string> value = probe ? probe(v.get<std::string>()) : std::nullopt;
+            Finish(scene, {{"value", value ? ordered_json(*value) : ordered_json()}});
             continue;
         }
         if (step.kind == "mark") {

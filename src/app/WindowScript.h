@@ -17,6 +17,7 @@
 //   {"screenshot": NAME}                writes <screenshot dir>/<NN>-NAME.png
 //   {"measure": SECONDS, "label": L}    frames per second over that time
 //   {"mark": LABEL}                     seconds since the run began
+//   {"record": NAME}                    what the game reports for NAME (see probe)
 // Any step may carry "frameSeconds": how far each of its frames steps the
 // world (at most 0.3; default 1/30).
 // A PATH is object names joined by "/": the first is any active object of
@@ -95,7 +96,8 @@ private:
     std::chrono::steady_clock::time_point stepStart_;
     bool measuring_ = false;
     int screenshots_ = 0;
-    std::string pendingShot_;
+    std::string pendingShot_;  // to be written after the frame that captures it
+    std::string shotFile_;
     std::string failure_;
     nlohmann::ordered_json record_ = nlohmann::ordered_json::array();
 };
