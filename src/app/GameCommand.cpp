@@ -17,6 +17,7 @@
 #include "app/UserFiles.h"
 #include "app/WindowScript.h"
 #include "platform/DataError.h"
+#include "platform/Widgets.h"
 #include "platform/account/AccountStoreClient.h"
 #include "render/Window.h"
 
@@ -165,6 +166,7 @@ int GameCommand(const Args& args) {
         script->probe = [&game, &window](const std::string& name) -> std::optional<std::string> {
             // What the window applied, beside what the game holds.
             if (name == "renderQuality") return std::to_string(window.qualityLevel());
+            if (name == "masterVolume") return Platform::FormatFloat(window.masterVolume());
             return game->Probe(name);
         };
     std::printf("renderer: %s\n", window.rendererString().c_str());

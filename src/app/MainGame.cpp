@@ -413,6 +413,13 @@ std::optional<std::string> MainGame::Probe(const std::string& name) {
     if (name == "battle") return std::string(battle_->sceneManager().startGame ? "running" : "idle");
     if (name == "gold") return FormatFloat(adapter_->PlayerGold());
     if (name == "volume") return FormatFloat(gm.thisUser->GetVolumeGameValue());
+    if (name == "showcase") {
+        // The showcase camera's picture: its size follows the graphics level.
+        GameObject* o = battle_->scene().Find("CameraRenderObject");
+        auto* c = o ? o->GetComponent<Camera>() : nullptr;
+        if (!c || c->targetTexture.name.empty()) return std::string("none");
+        return std::to_string(c->targetTexture.width) + "x" + std::to_string(c->targetTexture.height);
+    }
     if (name == "timeScale") return FormatFloat(battle_->scene().time.timeScale);
     if (name == "camera") {
         // The shown battle camera's place, to the metre.

@@ -59,7 +59,7 @@ public:
     const std::string& fatalError() const { return fatal_; }
 
     // What a script may ask of the game: "menuState", "typeMenuState",
-    // "userReady", "signedIn", "battle", "gold", "quality", "volume", "timeScale", "camera".
+    // "userReady", "signedIn", "battle", "gold", "quality", "volume", "timeScale", "camera", "showcase".
     std::optional<std::string> Probe(const std::string& name);
 
     // The engine settings a profile applies, for the window.

@@ -10,17 +10,17 @@ struct QualityLevel {
     // Bodies farther than this use their far-detail model; 0 keeps full detail at any distance.
     float farDetailDistance;
     bool glows;
-    // Edge in pixels of the menu showcase's square picture.
-    int showcaseSize;
 };
 
+// The showcase picture's size by level is the menu's designer data (its
+// render textures); these are the renderer's own costs.
 inline constexpr std::array<QualityLevel, 6> kQualityLevels{{
-    {15.0f, false, 192},
-    {25.0f, false, 256},
-    {35.0f, true, 320},
-    {40.0f, true, 384},
-    {45.0f, true, 512},
-    {70.0f, true, 768},
+    {15.0f, false},
+    {25.0f, false},
+    {35.0f, true},
+    {40.0f, true},
+    {45.0f, true},
+    {70.0f, true},
 }};
 
 // Levels outside the table take the nearest one.

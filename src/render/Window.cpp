@@ -78,6 +78,9 @@ struct Window::Impl {
     }
 
     void Feed(const SDL_Event& e, int w, int h, bool typing);
+    // A touchscreen device exists while SDL knows a touch device (added and
+    // removed as screens come and go, and on a first touch).
+    void FollowTouchDevices(bool touched = false);
     void DrawBars(float w, float h);
     void DrawCameraTextures(int& count);
 };
@@ -156,7 +159,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     impl_->imgui = true;
 
     impl_->audio.Open();  // silent without a device
-    impl_->audio.SetMasterVolume(options.masterVolume);
+    SetMasterVolume(options.masterVolume);
     SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
     return true;
 }
@@ -169,7 +172,7 @@ void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapt
         impl_->input = input;
         impl_->keyboard = input->AddDevice(DeviceLayout::Keyboard);
         impl_->mouse = input->AddDevice(DeviceLayout::Mouse);
-        impl_->touchscreen = input->AddDevice(DeviceLayout::Touchscreen);
+        impl_->FollowTouchDevices();
     }
 }
 
@@ -277,7 +280,10 @@ Vec2 Window::CanvasToWindow(Vec2 canvasPoint) const {
     return CanvasFit::For(static_cast<float>(w), static_cast<float>(h)).ToScreen(canvasPoint);
 }
 
-void Window::SetMasterVolume(float volume) { impl_->audio.SetMasterVolume(volume); }
+void Window::SetMasterVolume(float volume) {
+    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    impl_->audio.SetMasterVolume(masterVolume_);
+}
 std::string Window::rendererString() const { return impl_->renderer.rendererString(); }
 bool Window::audioOpen() const { return impl_->audio.isOpen(); }
 
@@ -293,6 +299,17 @@ bool TypesText(SDL_Keycode key) {
 }
 
 }  // namespace
+
+void Window::Impl::FollowTouchDevices(bool touched) {
+    if (!input) return;
+    const bool present = touched || SDL_GetNumTouchDevices() > 0;
+    if (present && !touchscreen) {
+        touchscreen = input->AddDevice(DeviceLayout::Touchscreen);
+    } else if (!present && touchscreen) {
+        input->RemoveDevice(touchscreen);
+        touchscreen = 0;
+    }
+}
 
 void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool typing) {
     if (!input) return;
@@ -333,6 +350,7 @@ void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool typing) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            if (!touchscreen) FollowTouchDevices(true);
             TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                         : TouchPhase::Moved;
@@ -385,6 +403,7 @@ bool Window::Frame(float frameTime) {
     if (!m.window) return false;
     ImGuiIO& io = ImGui::GetIO();
     SDL_Event e;
+    m.FollowTouchDevices();
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT) m.quit = true;

@@ -82,6 +82,7 @@ public:
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     void SetMasterVolume(float volume);
+    float masterVolume() const { return masterVolume_; }
     std::string rendererString() const;
     bool audioOpen() const;
     const FrameStats& stats() const { return stats_; }
@@ -97,6 +98,7 @@ private:
     FrameStats stats_;
     int width_ = 0, height_ = 0;
     int quality_ = 4;
+    float masterVolume_ = 0.8f;
 };
 
 }  // namespace Tarnwick::Render

@@ -361,11 +361,35 @@ TEST_F(GameWindow, AFirstStartPlaysThroughABattleToItsRewardAndBackAndTheNextSta
     EXPECT_EQ(first.process.out.find(kept["token"].get<std::string>()), std::string::npos);
     EXPECT_EQ(first.process.out.find("a long password"), std::string::npos);
 
-    // The next start: the loader, then straight to the main menu with the same profile.
+    // Between the starts the player's settings change at the store (as another
+    // device would): the lowest but one graphics level, a quiet volume.
+    {
+        StoreTest::StoreProcess store(home.StoreDir());
+        auto client = store.Client();
+        auto login = client->Post("/accounts/login", json{{"login", "alice"}, {"password", "a long password"}}.dump(),
+                                  "application/json");
+        ASSERT_TRUE(login && login->status == 200);
+        const std::string token = json::parse(login->body)["token"];
+        json changed = user;
+        changed["graphicsValue"] = 1;
+        changed["volumeGameValue"] = 0.25;
+        auto res = client->Put("/Users/0.json", StoreTest::Bearer(token), changed.dump(), "application/json");
+        ASSERT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+    }
+
+    // The next start: the loader, then straight to the main menu with the same
+    // profile, whose settings reach the renderer, the showcase and the sound.
     json again = json::array({WaitFor(MenuReady(), 20), Wait(10), Shot("menu-again"),
-                              json{{"expect", {{"absent", kSignIn + "Password"}}}}});
+                              json{{"expect", {{"absent", kSignIn + "Password"}}}}, Record("renderQuality"),
+                              Record("masterVolume"), Record("showcase")});
     GameRun next = Play(home, "next", again);
     ExpectFinished(next);
+    std::ifstream menuData(FixtureData() + "/menu.json");
+    const json level1 = json::parse(menuData)["showcase"]["renderTextures"][1];
+    EXPECT_EQ(next.Step("record", "renderQuality").value("value", std::string()), "1");
+    EXPECT_EQ(next.Step("record", "masterVolume").value("value", std::string()), "0.25");
+    EXPECT_EQ(next.Step("record", "showcase").value("value", std::string()),
+              std::to_string(level1[0].get<int>()) + "x" + std::to_string(level1[1].get<int>()));
     const json& menuAgain = next.Texts("screenshot", "menu-again");
     EXPECT_EQ(GameRun::Text(menuAgain, kFrame + "UserName"), "Alice");
     EXPECT_EQ(GameRun::Text(menuAgain, kMainMenu + "RaceBar/Race 2/ExperienceText").rfind(std::to_string(earned) + "/", 0),
