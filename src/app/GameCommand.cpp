@@ -60,6 +60,7 @@ std::string UserStoreUrl(const std::string& path) {
 }  // namespace
 
 int GameCommand(const Args& args) {
+    const auto launched = std::chrono::steady_clock::now();
     Render::WindowOptions wo;
     std::string storeUrl, scriptPath, screenshotDir, statePath;
     long long frames = -1;
@@ -98,6 +99,7 @@ int GameCommand(const Args& args) {
         if (storeUrl.empty()) storeUrl = settings.storeUrl;
         if (!scriptPath.empty()) {
             script = WindowScript::Load(scriptPath);
+            script->SetLaunchTime(launched);
             script->screenshotDir = screenshotDir;
             script->statePath = statePath;
         }

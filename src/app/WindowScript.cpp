@@ -50,6 +50,10 @@ WindowScript WindowScript::Parse(const json& doc, const std::string& origin) {
     if (!doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array())
         throw UsageError(origin + ": a script is an object with a \"steps\" array");
     WindowScript s;
+    if (doc.contains("realTime")) {
+        if (!doc["realTime"].is_boolean()) throw UsageError(origin + ": \"realTime\" is true or false");
+        s.realTime_ = doc["realTime"].get<bool>();
+    }
     for (std::size_t i = 0; i < doc["steps"].size(); ++i) {
         const json& spec = doc["steps"][i];
         const std::string where = origin + ": steps[" + std::to_string(i) + "]";
@@ -314,13 +318,23 @@ bool WindowScript::Before(Render::Window& window, Platform::Scene* scene) {
         }
         if (step.kind == "measure") {
             measuring_ = true;
+            if (phase_ == 0) cost_ = {};
             phase_ = 1;
+            if (stepFrames_ > 1) {
+                cost_[0] += window.stats().stepMs;
+                cost_[1] += window.stats().buildMs;
+                cost_[2] += window.stats().drawMs;
+            }
             if (elapsed < v.get<double>()) return true;
+            const long long n = std::max(1LL, stepFrames_ - 1);
             const double fps = static_cast<double>(stepFrames_ - 1) / std::max(elapsed, 1e-6);
             const std::string label = spec.value("label", std::string("frames"));
-            std::printf("measure %s: %.1f fps over %.1f s (%lld frames, %d instances, %d draw calls, %dx%d)\n",
+            std::printf("measure %s: %.1f fps over %.1f s (%lld frames, %d instances, %d draw calls, %d pictures, "
+                        "%dx%d; mean ms per frame: step %.1f, build %.1f, draw+present %.1f)\n",
                         label.c_str(), fps, elapsed, stepFrames_ - 1, window.stats().instances,
-                        window.stats().drawCalls, window.width(), window.height());
+                        window.stats().drawCalls, window.stats().textures, window.width(), window.height(),
+                        cost_[0] / static_cast<double>(n), cost_[1] / static_cast<double>(n),
+                        cost_[2] / static_cast<double>(n));
             std::fflush(stdout);
             Finish(scene, {{"fps", std::round(fps * 10) / 10}, {"instances", window.stats().instances}});
             continue;

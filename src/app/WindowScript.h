@@ -19,7 +19,8 @@
 //   {"mark": LABEL}                     seconds since the run began
 //   {"record": NAME}                    what the game reports for NAME (see probe)
 // Any step may carry "frameSeconds": how far each of its frames steps the
-// world (at most 0.3; default 1/30).
+// world (at most 0.3; default 1/30). A script with "realTime": true steps
+// every frame by the time it took, as a player's run does (for timings).
 // A PATH is object names joined by "/": the first is any active object of
 // that name, the rest are children. A COND is {"active": PATH},
 // {"absent": PATH}, {"text": PATH, "equals"|"contains": S},
@@ -28,6 +29,7 @@
 //
 // After every step the texts of every shown text widget are recorded with
 // their paths, so a test can read what each screen held.
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -63,8 +65,10 @@ public:
     // While measuring, frames take real time; otherwise each steps the world
     // by the current step's "frameSeconds" (default 1/30 s), so that runs repeat
     // and long waits (a battle) can pass in fewer drawn frames.
-    bool measuring() const { return measuring_; }
+    bool measuring() const { return measuring_ || realTime_; }
     float frameSeconds() const;
+    // Where "mark" counts from: the program's start, not the script's.
+    void SetLaunchTime(std::chrono::steady_clock::time_point t) { begun_ = t; }
 
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
@@ -95,6 +99,8 @@ private:
     std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point stepStart_;
     bool measuring_ = false;
+    std::array<double, 3> cost_{};  // step, build, draw milliseconds summed while measuring
+    bool realTime_ = false;
     int screenshots_ = 0;
     std::string pendingShot_;  // to be written after the frame that captures it
     std::string shotFile_;
