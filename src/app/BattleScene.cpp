@@ -70,11 +70,23 @@ std::unique_ptr<BattleAssets> BattleAssets::Load() {
     a->battlefield = LoadBattlefield(DefaultBattlefieldPath());
     a->navMesh = NavMesh::Build(a->battlefield);
     a->unitSettings = System::UnitTemplateSettings::Default();
+    a->quests = Scriptables_Questions::LoadFile(Scriptables_Questions::DefaultPath(), UnitClassNames(*a->catalogue));
+    a->items = Scriptables_User_Items::LoadFile(Scriptables_User_Items::DefaultPath());
     return a;
 }
 
+std::vector<std::string> UnitClassNames(const Catalogue& catalogue) {
+    std::vector<std::string> names;
+    for (const Scriptables_Unit_Race* race : catalogue.races)
+        for (const Scriptables_Unit_Type* type : race->unitTypes) names.push_back(type->unitClassName);
+    return names;
+}
+
 BattleScene::BattleScene(const BattleAssets& assets, Options options)
-    : assets_(assets), options_(options), scene_(std::make_unique<Scene>("Main", options.seed)) {
+    : assets_(assets),
+      options_(options),
+      questions_(std::make_unique<Scriptables_Questions>(assets.quests)),
+      scene_(std::make_unique<Scene>("Main", options.seed)) {
     CrowdSettings crowd = assets.battlefield.crowd;
     crowd.avoidanceQuality = options.avoidance;
     // The crowd walks every slot it has each update: size it for this battle's bodies.
@@ -147,12 +159,12 @@ void BattleScene::BuildObjects() {
     activatorObject->AddComponent<Activator>();
 
     GameObject* gm = sc.CreateGameObject("GameManager");
-    if (options_.configureGameManager) gm->SetActive(false);  // fields first, then it wakes
+    gm->SetActive(false);  // fields first, then it wakes
     gameManager_ = gm->AddComponent<GameManager>();
-    if (options_.configureGameManager) {
-        options_.configureGameManager(*gameManager_);
-        gm->SetActive(true);
-    }
+    gameManager_->questions = questions_.get();
+    gameManager_->items = &assets_.items;
+    if (options_.configureGameManager) options_.configureGameManager(*gameManager_);
+    gm->SetActive(true);
     GameObject* menuCamera = sc.CreateGameObject("CameraMenu");
     menuCamera->AddComponent<Camera>();
     menuCamera->transform().SetPositionAndRotation(s.menuCamera.position, Euler(s.menuCamera.euler));

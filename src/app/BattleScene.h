@@ -19,6 +19,8 @@
 #include "platform/Battlefield.h"
 #include "platform/Navigation.h"
 #include "platform/Scene.h"
+#include "progression/Scriptables_Questions.h"
+#include "progression/Scriptables_User_Items.h"
 #include "units/UnitTemplate.h"
 
 namespace Tarnwick::App {
@@ -30,10 +32,16 @@ struct BattleAssets {
     Platform::Battlefield battlefield;
     std::shared_ptr<Platform::NavMesh> navMesh;
     System::UnitTemplateSettings unitSettings;
+    // The quest catalogue as designed; each scene plays on its own copy.
+    QuestsData quests;
+    Scriptables_User_Items items;
 
     // Throws Platform::DataError (designer data) or std::runtime_error (mesh build).
     static std::unique_ptr<BattleAssets> Load();
 };
+
+// The class names of every unit type, the names quests may target.
+std::vector<std::string> UnitClassNames(const Catalogue& catalogue);
 
 class BattleScene {
 public:
@@ -60,6 +68,7 @@ public:
     SceneManager& sceneManager() { return *sceneManager_; }
     GameManager& gameManager() { return *gameManager_; }
     Platform::LocalAdsService& ads() { return ads_; }
+    Scriptables_Questions& questions() { return *questions_; }
     // The HUD once the game menu has been opened; null before.
     UI::UI_Manager* hud() const;
 
@@ -77,6 +86,8 @@ private:
     Platform::Prefab hudTemplate_;
     Platform::Prefab cloudTemplate_;
     Platform::LocalAdsService ads_;
+    // Outlives the scene: the game manager and the scene driver's events reach it until the end.
+    std::unique_ptr<Scriptables_Questions> questions_;
     std::unique_ptr<Platform::Scene> scene_;
     SceneManager* sceneManager_ = nullptr;
     GameManager* gameManager_ = nullptr;

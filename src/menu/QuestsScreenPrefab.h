@@ -1,0 +1,23 @@
+#pragma once
+// The quests screens as templates: "QuestsPanel" (compact: rows only) and
+// "QuestsWindow" (rows with their reward buttons, and the battle-pass track
+// built from the level template "BattlepassReward").
+#include "platform/Scene.h"
+#include "progression/Scriptables_Questions.h"
+#include "progression/Scriptables_User_Items.h"
+
+namespace Tarnwick::Menu {
+
+// One level widget of the track, with the reward button and the received mark hidden.
+Platform::Prefab MakeBattlepassRewardPrefab();
+
+// The catalogues and the level template must outlive every instance.
+struct QuestsScreenParts {
+    Scriptables_Questions* questions = nullptr;
+    const Scriptables_User_Items* items = nullptr;
+    const QuestsData* data = nullptr;
+    const Platform::Prefab* rewardTemplate = nullptr;
+};
+Platform::Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts);
+
+}  // namespace Tarnwick::Menu
