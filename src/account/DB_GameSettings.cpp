@@ -1,11 +1,15 @@
 #include "account/DB_GameSettings.h"
 
+#include <nlohmann/json.hpp>
+
 namespace Tarnwick::DB {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
 
 DB_GameSettings::DB_GameSettings() : alive_(std::make_shared<char>(0)) {}
+
+std::string DB_GameSettings::Dump() const { return ToJson().dump(); }
 
 ordered_json DB_GameSettings::ToJson() const {
     ordered_json j;

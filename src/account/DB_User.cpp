@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "account/Constants.h"
 
 namespace Tarnwick::DB {
@@ -223,6 +225,8 @@ DB_User_LevelUnit_Type* DB_User_LevelUnit_Race::GetLevelCurrentUnit(std::int32_t
 }
 
 // --- the profile: JSON ------------------------------------------------------------
+
+std::string DB_User::Dump() const { return ToJson().dump(); }
 
 ordered_json DB_User::ToJson() const {
     ordered_json j;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "account/GetterUserItem.h"
 #include "account/ProfileServices.h"
@@ -150,7 +150,7 @@ public:
 
     // --- JSON form ---
     nlohmann::ordered_json ToJson() const;
-    std::string Dump() const { return ToJson().dump(); }
+    std::string Dump() const;
     // Reads the members present in `j`; false (and nothing read) unless `j` is an object.
     bool ReadJson(const nlohmann::json& j);
     // A new profile from a stored record; null for anything but a JSON object.

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 
 namespace Tarnwick::DB {

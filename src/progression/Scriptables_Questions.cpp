@@ -5,6 +5,7 @@
 
 #include "account/GameManager.h"
 #include "battle/SceneManager.h"
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -354,6 +355,6 @@ QuestsData Scriptables_Questions::LoadFile(const std::string& path, const std::v
     return LoadText(DataReader::ReadFile(path), path, unitClassNames);
 }
 
-std::string Scriptables_Questions::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/quests.json"; }
+std::string Scriptables_Questions::DefaultPath() { return Platform::DataDir() + "/quests.json"; }
 
 }  // namespace Tarnwick

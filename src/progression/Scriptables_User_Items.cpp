@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick {
@@ -62,6 +63,6 @@ Scriptables_User_Items Scriptables_User_Items::LoadFile(const std::string& path)
     return LoadText(DataReader::ReadFile(path), path);
 }
 
-std::string Scriptables_User_Items::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/items.json"; }
+std::string Scriptables_User_Items::DefaultPath() { return Platform::DataDir() + "/items.json"; }
 
 }  // namespace Tarnwick

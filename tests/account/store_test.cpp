@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "account/Constants.h"
 #include "account/DB_GameSettings.h"

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "render/Png.h"
 
 #ifndef TARNWICK_RENDER_TEST_DIR
@@ -181,7 +182,7 @@ TEST_F(WindowProcess, WindowSizeFollowsTheFlagsAndF11FillsTheScreen) {
 }
 
 int Price(const std::string& race, int type) {
-    std::ifstream f(std::string(TARNWICK_DATA_DIR) + "/catalogue.json");
+    std::ifstream f(Platform::DataDir() + "/catalogue.json");
     nlohmann::json doc = nlohmann::json::parse(f);
     for (const auto& r : doc["races"])
         if (r["typeRace"] == race) return r["unitTypes"][static_cast<std::size_t>(type)]["priceGold"].get<int>();
@@ -189,7 +190,7 @@ int Price(const std::string& race, int type) {
 }
 
 double StartGold() {
-    std::ifstream f(std::string(TARNWICK_DATA_DIR) + "/battle.json");
+    std::ifstream f(Platform::DataDir() + "/battle.json");
     return nlohmann::json::parse(f)["sceneManager"]["startGold"].get<double>();
 }
 

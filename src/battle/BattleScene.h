@@ -1,9 +1,11 @@
 #pragma once
-// The battle part of the main scene, assembled from designer data: the game
-// manager and the scene driver, two base placeholders made from the base
-// template, one camera per base and the menu camera, the cloud spawner, and
-// the HUD template "GameMenu", instantiated when the menu switches to the
-// game menu (so it appears as "GameMenu(Clone)").
+// The one battle assembly: the battle part of the main scene, assembled from
+// designer data. The game manager and the scene driver, two base placeholders
+// made from the base template (the base object is its own building), one
+// camera per base and the menu camera, the cloud spawner, and the HUD
+// template "GameMenu", instantiated when the menu switches to the game menu
+// (so it appears as "GameMenu(Clone)"). The game's commands, the window, the
+// tests and the benchmarks all battle in it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,29 +21,24 @@
 #include "platform/Battlefield.h"
 #include "platform/Navigation.h"
 #include "platform/Scene.h"
-#include "progression/Scriptables_Questions.h"
-#include "progression/Scriptables_User_Items.h"
 #include "units/UnitTemplate.h"
 
-namespace Tarnwick::App {
+namespace Tarnwick {
 
 // Designer data shared by every battle of a run; the navigation mesh is built once.
 struct BattleAssets {
+    // The shipped catalogue with the unit code's models. Throws Platform::DataError.
+    static std::unique_ptr<Catalogue> LoadCatalogue();
+
     std::unique_ptr<Catalogue> catalogue;
     BattleSettings settings;
     Platform::Battlefield battlefield;
     std::shared_ptr<Platform::NavMesh> navMesh;
     System::UnitTemplateSettings unitSettings;
-    // The quest catalogue as designed; each scene plays on its own copy.
-    QuestsData quests;
-    Scriptables_User_Items items;
 
     // Throws Platform::DataError (designer data) or std::runtime_error (mesh build).
     static std::unique_ptr<BattleAssets> Load();
 };
-
-// The class names of every unit type, the names quests may target.
-std::vector<std::string> UnitClassNames(const Catalogue& catalogue);
 
 class BattleScene {
 public:
@@ -55,6 +52,10 @@ public:
         CrowdClock* crowdClock = nullptr;
         int capFactor = 1;
         Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
+        // Crowd slots; 0 sizes the crowd for the designed caps (times capFactor).
+        int crowdSlots = 0;
+        // The race of the computer's base in a solo battle; -1 draws it, as the game does.
+        int computerRace = -1;
         // Sets the game manager's fields before it wakes (store, settings); unset keeps it as built.
         std::function<void(GameManager&)> configureGameManager;
     };
@@ -68,10 +69,11 @@ public:
     SceneManager& sceneManager() { return *sceneManager_; }
     GameManager& gameManager() { return *gameManager_; }
     Platform::LocalAdsService& ads() { return ads_; }
-    Scriptables_Questions& questions() { return *questions_; }
     // The HUD once the game menu has been opened; null before.
     UI::UI_Manager* hud() const;
 
+    // A local player with this profile, ready as after sign-in: the scene driver is unlocked.
+    void SetReadyPlayer(std::shared_ptr<DB::DB_User> profile);
     // As the game manager does for a solo battle: kind, start flag, SetData.
     void StartSoloBattle();
 
@@ -86,8 +88,6 @@ private:
     Platform::Prefab hudTemplate_;
     Platform::Prefab cloudTemplate_;
     Platform::LocalAdsService ads_;
-    // Outlives the scene: the game manager and the scene driver's events reach it until the end.
-    std::unique_ptr<Scriptables_Questions> questions_;
     std::unique_ptr<Platform::Scene> scene_;
     SceneManager* sceneManager_ = nullptr;
     GameManager* gameManager_ = nullptr;
@@ -96,4 +96,4 @@ private:
     std::vector<Platform::Subscription> capSubscriptions_;
 };
 
-}  // namespace Tarnwick::App
+}  // namespace Tarnwick
