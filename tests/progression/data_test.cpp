@@ -9,6 +9,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "platform/DataError.h"
+#include "progression/ProgressionAssets.h"
 #include "progression/Scriptables_Questions.h"
 #include "progression/Scriptables_User_Items.h"
 
@@ -47,10 +48,8 @@ std::string With(std::string entry, const std::string& member, const std::string
 
 TEST(QuestsFile, TheShippedFilesLoadAgainstTheShippedCatalogue) {
     auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath());
-    std::vector<std::string> names;
-    for (auto* race : catalogue->races)
-        for (auto* type : race->unitTypes) names.push_back(type->unitClassName);
-    const QuestsData data = Scriptables_Questions::LoadFile(Scriptables_Questions::DefaultPath(), names);
+    const auto assets = ProgressionAssets::Load(*catalogue);
+    const QuestsData& data = assets->quests;
     EXPECT_GT(data.questionsCount.x + data.questionsCount.y + data.questionsCount.z, 0);
     auto offers = [&](auto matches) { return std::any_of(data.questions.begin(), data.questions.end(), matches); };
     for (auto type : {TypeQuestion::daily, TypeQuestion::weekly, TypeQuestion::monthly})
@@ -59,8 +58,7 @@ TEST(QuestsFile, TheShippedFilesLoadAgainstTheShippedCatalogue) {
          {TypeActionQuestion::viewingAds, TypeActionQuestion::killTypeUnit, TypeActionQuestion::buyTypeUnit})
         EXPECT_TRUE(offers([&](const Question& q) { return q.typeActionQuestion == action; }));
     EXPECT_TRUE(offers([&](const Question& q) { return q.targetNameQuestion == Scriptables_Questions::kAllTargets; }));
-    const auto items = Scriptables_User_Items::LoadFile(Scriptables_User_Items::DefaultPath());
-    const auto reward = items.GetItem(Scriptables_User_Items::kBattlepassRewardItem);
+    const auto reward = assets->items.GetItem(Scriptables_User_Items::kBattlepassRewardItem);
     EXPECT_NE(reward.itemType, UserItemType::none);
     EXPECT_GT(reward.itemСharacteristics, 0);
 }
