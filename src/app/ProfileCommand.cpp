@@ -4,7 +4,6 @@
 #include "app/ProfileCommand.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,6 @@
 #include "app/SignedInSession.h"
 #include "platform/DataError.h"
 #include "platform/Scene.h"
-#include "platform/account/AccountStoreClient.h"
 #include "progression/ProgressionAssets.h"
 
 namespace Tarnwick::App {
@@ -42,7 +40,7 @@ int Fail(const std::string& what) {
 
 int ProfileCommand(const Args& args) {
     ClientSettings settings;
-    std::string login, password;
+    SignInFlags account;
     bool collect = false, claim = false, json = false;
     try {
         Flags flags(args, {"--store", "--login", "--password"}, {"--collect", "--claim", "--json", "--help"});
@@ -51,20 +49,10 @@ int ProfileCommand(const Args& args) {
             return kExitOk;
         }
         settings = ClientSettings::Load();
-        settings.storeUrl = ClientSettings::NormalisedUrl(flags.String("--store", ""));
-        login = flags.String("--login", "");
-        if (flags.Has("--password"))
-            password = flags.String("--password", "");
-        else if (const char* env = std::getenv("TARNWICK_PASSWORD"))
-            password = env;
+        account = SignInFlags::Read(flags, settings);
         collect = flags.Has("--collect");
         claim = flags.Has("--claim");
         json = flags.Has("--json");
-        if (!flags.Has("--store")) throw UsageError("--store is required");
-        if (!Platform::AccountStoreClient(settings.storeUrl).valid())
-            throw UsageError("--store needs an http:// or https:// URL");
-        if (login.empty()) throw UsageError("--login is required");
-        if (password.empty()) throw UsageError("a password is required (--password or TARNWICK_PASSWORD)");
     } catch (const Platform::DataError& e) {
         return Fail(e.what());
     } catch (const UsageError& e) {
@@ -96,7 +84,7 @@ int ProfileCommand(const Args& args) {
     session.Attach(scene, *gm);
 
     std::string error;
-    if (!session.SignIn(login, password, error)) {
+    if (!session.SignIn(account.login, account.password, error)) {
         if (session.service()->signedIn()) session.LogOut();
         return Fail(error);
     }

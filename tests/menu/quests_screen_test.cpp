@@ -120,12 +120,17 @@ TEST(QuestsScreen, OnlyTheFirstRowShowsTheAdvertisementQuestWhateverItsKind) {
     EXPECT_EQ(RowIndices(s.Open(true)), (std::vector<std::string>{"ads", "d0", "", ""}));
 }
 
+// Two daily rows: d1 completed (4 of 4, 20 points), d0 open (3 of 10, 30 points).
+QuestsData OneDoneOneOpen() {
+    return WindowOf(
+        {Q::daily, Q::daily, Q::weekly, Q::monthly},
+        {Kill("d0", Q::daily, 10, 30), Kill("d1", Q::daily, 4, 20), Kill("w0", Q::weekly), Kill("m0", Q::monthly)},
+        {2, 1, 1});
+}
+const std::vector<Slot> kOneDoneOneOpen{{"d0", 3, 10}, {"d1", 4, 4}, {"w0", 0, 10}, {"m0", 0, 10}};
+
 TEST(QuestsScreen, ARowShowsProgressPointsAndTheRewardButtonInEitherLanguage) {
-    Screens s(WindowOf({Q::daily, Q::daily, Q::weekly, Q::monthly},
-                       {Kill("d0", Q::daily, 10, 30), Kill("d1", Q::daily, 4, 20), Kill("w0", Q::weekly),
-                        Kill("m0", Q::monthly)},
-                       {2, 1, 1}),
-              {{"d0", 3, 10}, {"d1", 4, 4}, {"w0", 0, 10}, {"m0", 0, 10}});
+    Screens s(OneDoneOneOpen(), kOneDoneOneOpen);
     Menu_Quests_Manager& m = s.Open(true);
     UI_Question_Row& done = *m.questionRows[0];
     UI_Question_Row& open = *m.questionRows[1];
@@ -157,11 +162,7 @@ TEST(QuestsScreen, ARowShowsProgressPointsAndTheRewardButtonInEitherLanguage) {
 }
 
 TEST(QuestsScreen, CollectingACompletedQuestPaysItsPointsAndReturnsToTheMainMenu) {
-    Screens s(WindowOf({Q::daily, Q::daily, Q::weekly, Q::monthly},
-                       {Kill("d0", Q::daily, 10, 30), Kill("d1", Q::daily, 4, 20), Kill("w0", Q::weekly),
-                        Kill("m0", Q::monthly)},
-                       {2, 1, 1}),
-              {{"d0", 3, 10}, {"d1", 4, 4}, {"w0", 0, 10}, {"m0", 0, 10}});
+    Screens s(OneDoneOneOpen(), kOneDoneOneOpen);
     Menu_Quests_Manager& m = s.Open(true);
     Constants::SetMenuState(Oskan::MenuState::Battlepass, false);
 
