@@ -22,8 +22,11 @@ constexpr float kFrame = 0.02f;
 // Stores nothing: a headless battle writes the profile only through --save.
 class OfflineProfileServices final : public DB::IProfileServices {
 public:
-    void GetRecord(const std::string&, std::function<void(const nlohmann::json&)>) override {}
+    void GetRecord(const std::string&, std::function<void(const nlohmann::json&)>, std::function<void()>) override {}
     void PutRecord(const std::string&, std::string, std::function<void(bool)> done) override {
+        if (done) done(false);
+    }
+    void CreateRecord(const std::string&, std::string, std::function<void(bool)> done) override {
         if (done) done(false);
     }
     DateTime NetworkTime() override { return {}; }

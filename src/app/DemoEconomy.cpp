@@ -8,8 +8,8 @@
 
 #include "account/Constants.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
 #include "battle/BattleScene.h"
+#include "cli/Flags.h"
 #include "battle/System_Base.h"
 #include "units/System_Unit.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/ClientSettings.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/ProgressionReport.h"
 #include "app/SignedInSession.h"
 #include "platform/DataError.h"

@@ -9,7 +9,7 @@
 
 #include "account/Constants.h"
 #include "app/BattleRun.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/WindowScene.h"
 #include "battle/BattleScene.h"
 #include "battle/SceneLighting.h"

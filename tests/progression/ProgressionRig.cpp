@@ -25,16 +25,18 @@ int MemoryStore::Puts(const std::string& path) const {
     return it == puts_.end() ? 0 : it->second;
 }
 
-void MemoryStore::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) {
+void MemoryStore::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                            std::function<void()> failed) {
     nlohmann::json record = Record(url);
-    queue_.Post([record = std::move(record), done = std::move(done)] {
+    queue_.Post([record = std::move(record), done = std::move(done), failed = std::move(failed)] {
         if (record.is_object()) done(record);
+        else if (failed) failed();
     });
 }
 
-void MemoryStore::PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+void MemoryStore::Write(const std::string& url, const std::string& body, bool create, std::function<void(bool)> done) {
     auto parsed = DB::ParseRecordText(body);
-    const bool ok = parsed && parsed->is_object();
+    const bool ok = parsed && parsed->is_object() && !(create && records_.count(Key(url)));
     if (ok) {
         records_[Key(url)] = *parsed;
         ++puts_[Key(url)];
@@ -42,6 +44,14 @@ void MemoryStore::PutRecord(const std::string& url, std::string body, std::funct
     queue_.Post([ok, done = std::move(done)] {
         if (done) done(ok);
     });
+}
+
+void MemoryStore::PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+    Write(url, body, false, std::move(done));
+}
+
+void MemoryStore::CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+    Write(url, body, true, std::move(done));
 }
 
 Question MakeQuestion(const std::string& index, TypeQuestion type, TypeActionQuestion action, const std::string& target,
@@ -86,29 +96,9 @@ QuestsData Catalogue(Vector3Int limits, std::vector<Question> questions, int lev
     return data;
 }
 
-void ResetHub() {
-    Constants::debugerConstant = false;
-    Constants::URL_DB.clear();
-    Constants::isActiveXsolla = false;
-    Constants::isActiveCompanents = false;
-    Constants::userItemCount = 0;
-    Constants::usedItemID.clear();
-    Constants::isAuth = false;
-    Constants::saveDataUser = false;
-    Constants::exitGame = false;
-    Constants::userXsollaId.clear();
-    Constants::demoUser = false;
-    Constants::userName.clear();
-    Constants::menuState = Oskan::MenuState::Authorization;
-    Constants::typeMenuState = Oskan::TypeMenuState::authorization;
-    Constants::language = 0;
-    Constants::usersName.clear();
-    Constants::mobilePlatform = false;
-}
-
 Rig::Rig(QuestsData designed, std::uint32_t seed, Scriptables_User_Items itemCatalogue)
     : data(std::move(designed)), quests(data), items(std::move(itemCatalogue)), scene("Main", seed) {
-    ResetHub();
+    Constants::ResetValues();
     scene.SetMainThreadQueue(&queue);
     countSubscription_ = quests.OnChangeQuestionsCount_Event.Subscribe([this](Vector3Int) { ++countEvents; });
 
@@ -138,7 +128,7 @@ Rig::Rig(QuestsData designed, std::uint32_t seed, Scriptables_User_Items itemCat
 
 Rig::~Rig() {
     saveSubscription_.Reset();
-    ResetHub();
+    Constants::ResetValues();
 }
 
 void Rig::Store(const std::vector<nlohmann::json>& profiles) {

@@ -33,8 +33,10 @@ public:
     // Writes of the record at `path` so far.
     int Puts(const std::string& path) const;
 
-    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override;
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                   std::function<void()> failed = {}) override;
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
+    void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
     // No network time: the daily refresh is skipped, so supply and premium days stay as stored.
     T::Platform::DateTime NetworkTime() override { return {}; }
     T::Platform::DateTime LocalTime() override { return {2026, 3, 1}; }
@@ -43,6 +45,7 @@ public:
 
 private:
     static std::string Key(std::string url);
+    void Write(const std::string& url, const std::string& body, bool create, std::function<void(bool)> done);
     T::Platform::MainThreadQueue& queue_;
     std::map<std::string, nlohmann::json> records_;
     std::map<std::string, int> puts_;
@@ -104,8 +107,5 @@ private:
 
 // Three limits and the catalogue, with a battle pass of `levels` levels at `cost` points.
 T::QuestsData Catalogue(T::Vector3Int limits, std::vector<T::Question> questions, int levels = 10, int cost = 100);
-
-// The hub back to its first values.
-void ResetHub();
 
 }  // namespace ProgressionTest
