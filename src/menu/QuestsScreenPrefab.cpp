@@ -87,7 +87,7 @@ UI::UI_Question_Row* MakeRow(GameObject& parent, int number, TypeQuestion kind, 
 }  // namespace
 
 Prefab MakeBattlepassRewardPrefab() {
-    return {"BattlepassReward", [](GameObject& root) {
+    return {kBattlepassRewardPrefab, [](GameObject& root) {
                 auto* reward = root.AddComponent<UI::UI_Battlepass_Reward>();
                 const Vec2 at{0, 0};
                 Panel(root, "Background", at, {140, 190}, kRowBackground);
@@ -110,7 +110,7 @@ Prefab MakeBattlepassRewardPrefab() {
 }
 
 Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {
-    return {window ? "QuestsWindow" : "QuestsPanel", [window, parts](GameObject& root) {
+    return {window ? kQuestsWindowPrefab : kQuestsPanelPrefab, [window, parts](GameObject& root) {
                 Scene& s = root.scene();
                 root.AddComponent<Canvas>()->sortingOrder = 10;
                 auto* manager = root.AddComponent<Menu_Quests_Manager>();

@@ -1,12 +1,17 @@
 #pragma once
 // The quests screens as templates: "QuestsPanel" (compact: rows only) and
-// "QuestsWindow" (rows with their reward buttons, and the battle-pass track
-// built from the level template "BattlepassReward").
+// "Battlepass" (the full window: rows with their reward buttons, and the
+// battle-pass track built from the level template "BattlepassReward"). The
+// account service instantiates the window for the Battlepass menu state.
 #include "platform/Scene.h"
 #include "progression/Scriptables_Questions.h"
 #include "progression/Scriptables_User_Items.h"
 
 namespace Tarnwick::Menu {
+
+inline constexpr const char* kQuestsPanelPrefab = "QuestsPanel";
+inline constexpr const char* kQuestsWindowPrefab = "Battlepass";
+inline constexpr const char* kBattlepassRewardPrefab = "BattlepassReward";
 
 // One level widget of the track, with the reward button and the received mark hidden.
 Platform::Prefab MakeBattlepassRewardPrefab();
