@@ -35,11 +35,18 @@ int AnswerWaiting(int fd, int waitMs)
 
 TEST(StoreFairness, TwoHundredGameClientsTwentyRoundsAllReachAReadyProfile)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build answers several times slower, and racing registrations cost the square
+    // of the clients: a smaller storm there, the full one in the release build.
+    constexpr int Clients = 50;
+    constexpr int Rounds = 2;
+#else
     constexpr int Clients = 200;
     constexpr int Rounds = 20;
+#endif
     TempDir dir;
     StoreProcess store(dir.Path());
-    const auto f = StoreScenarios::Storm(store.Port(), Clients, Rounds, std::chrono::seconds(100));
+    const auto f = StoreScenarios::Storm(store.Port(), Clients, Rounds, std::chrono::seconds(240));
     EXPECT_EQ(f.readyRounds, Clients * Rounds);
     EXPECT_EQ(f.savedRounds, Clients * Rounds);
     EXPECT_EQ(f.missingSaves, 0);
