@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 
 namespace Tarnwick {
@@ -22,7 +23,7 @@ void Scriptables_Text_Message::GetFindeMessage(std::int32_t id) {
     OnGetMessage_Event.Raise(message ? &*message : nullptr);
 }
 
-std::string Scriptables_Text_Message::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/messages.json"; }
+std::string Scriptables_Text_Message::DefaultPath() { return Platform::DataDir() + "/messages.json"; }
 
 namespace {
 

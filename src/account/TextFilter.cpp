@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 
 namespace Oskan {
@@ -12,7 +13,7 @@ namespace Oskan {
 using Tarnwick::Platform::DataError;
 using Tarnwick::Platform::DataErrors;
 
-std::string TextFilter::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/nickname_filter.json"; }
+std::string TextFilter::DefaultPath() { return Tarnwick::Platform::DataDir() + "/nickname_filter.json"; }
 
 std::vector<std::string> TextFilter::LoadList(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

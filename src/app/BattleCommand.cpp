@@ -12,7 +12,7 @@
 #include "account/Constants.h"
 #include "app/BattleRun.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/SignedInBattle.h"
 #include "platform/DataError.h"
 #include "platform/account/AccountStoreClient.h"

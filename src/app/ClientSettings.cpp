@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 
 namespace Tarnwick::App {
@@ -26,7 +27,7 @@ void FromEnv(const char* name, std::string& out) {
 
 }  // namespace
 
-std::string ClientSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/settings.json"; }
+std::string ClientSettings::DefaultPath() { return Platform::DataDir() + "/settings.json"; }
 
 ClientSettings ClientSettings::LoadFile(const std::string& path) {
     Platform::DataErrors errors(path);

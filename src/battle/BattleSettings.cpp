@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 
 namespace Tarnwick {
@@ -213,6 +214,6 @@ BattleSettings BattleSettings::Load(const std::string& path) {
     return Parse(doc, path);
 }
 
-std::string BattleSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/battle.json"; }
+std::string BattleSettings::DefaultPath() { return Platform::DataDir() + "/battle.json"; }
 
 }  // namespace Tarnwick

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
+
 namespace Tarnwick {
 
 using nlohmann::json;
@@ -518,7 +520,7 @@ private:
 Catalogue::Catalogue() = default;
 Catalogue::~Catalogue() = default;
 
-std::string Catalogue::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/catalogue.json"; }
+std::string Catalogue::DefaultPath() { return Platform::DataDir() + "/catalogue.json"; }
 
 std::unique_ptr<Catalogue> Catalogue::LoadText(const std::string& text, const std::string& fileName, ModelBuilders builders) {
     DataErrors errors(fileName);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick::Menu {
@@ -174,6 +175,6 @@ MenuLayout MenuLayout::LoadText(const std::string& text, const std::string& file
 
 MenuLayout MenuLayout::Load(const std::string& path) { return LoadText(DataReader::ReadFile(path), path); }
 
-std::string MenuLayout::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/menu.json"; }
+std::string MenuLayout::DefaultPath() { return Platform::DataDir() + "/menu.json"; }
 
 }  // namespace Tarnwick::Menu

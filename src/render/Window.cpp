@@ -13,16 +13,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/DataDir.h"
 #include "platform/DataError.h"
 #include "render/Audio.h"
 #include "render/FrameBuilder.h"
 #include "render/GlRenderer.h"
 #include "render/SdlKeys.h"
 #include "render/WidgetDrawer.h"
-
-#ifndef TARNWICK_DATA_DIR
-#define TARNWICK_DATA_DIR "data"
-#endif
 
 namespace Tarnwick::Render {
 
@@ -34,7 +31,7 @@ struct Window::Impl {
     bool imgui = false;
     bool sdlVideo = false;
     GlRenderer renderer;
-    MeshLibrary library{MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json")};
+    MeshLibrary library{MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json")};
     FrameBuilder builder{library, 45.0f};
     Render::Frame frame;
     WidgetDrawer widgets;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "account/DB_GameSettings.h"
 
 using namespace Tarnwick;

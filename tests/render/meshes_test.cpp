@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/DataDir.h"
 #include "render/Meshes.h"
 
 namespace Tarnwick::Render {
@@ -12,7 +13,7 @@ namespace {
 using Platform::Vec3;
 
 const MeshSizes& CatalogueSizes() {
-    static const MeshSizes sizes = MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json");
+    static const MeshSizes sizes = MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json");
     return sizes;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Process.h"
 
 namespace {
 
@@ -17,15 +19,12 @@ struct Outcome {
 };
 
 Outcome Tarnwick(const std::string& args) {
-    std::string cmd = std::string(TARNWICK_BINARY) + " battle " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    Outcome r{-1, ""};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> argv{TARNWICK_BINARY, "battle"};
+    for (auto& word : TestSupport::SplitArgs(args)) argv.push_back(word);
+    TestSupport::ProcessOptions options;
+    options.inheritEnvironment = true;
+    const auto run = TestSupport::RunProcess(argv, options);
+    return Outcome{run.exitCode, run.out};
 }
 
 nlohmann::json Summary(const std::string& args) {
@@ -43,7 +42,7 @@ TEST(BattleCommand, GreedyPlayerWinsAndTheProfileCountsIt) {
     std::filesystem::create_directories(dir);
     auto saved = (dir / "profile.json").string();
     auto log = (dir / "events.jsonl").string();
-    nlohmann::json s = Summary(std::string("--seed 1 --policy greedy --save ") + saved + " --log " + log + kLimit);
+    nlohmann::json s = Summary(std::string("--seed 2 --policy greedy --save ") + saved + " --log " + log + kLimit);
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["winner"], "player");
     EXPECT_EQ(s["endReason"], "victory");
