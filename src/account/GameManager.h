@@ -58,6 +58,8 @@ public:
     virtual std::int32_t CountOfPlayers() const = 0;
     virtual bool InRoom() const = 0;
     virtual void LeaveRoom() = 0;
+    // Rooms open on the relay, shown by the menu bar.
+    virtual std::int32_t CountOfRooms() const { return 0; }
 };
 
 // Without a relay the only user online is the local one, and there are no rooms.
@@ -122,6 +124,8 @@ public:
     Text_Message curTextMessage;
     Platform::Event<const Text_Message&> OnSetCurrentTM;
     Platform::Event<const GetterUserItem&> OnGetterUserItem_Event;
+    // The main menu while an ability choice waits for its confirmation (a Menu_Main).
+    Platform::Ref<Platform::Component> menuMain;
     bool selectAbility = false;
     std::string abillytySelectIcon;
     LanguageTexts abillytySelectNames;
