@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/System_Language.h"
+#include "menu/MenuPrefabs.h"
 #include "menu/Menu_Quests_Manager.h"
 #include "menu/UI_Battlepass_Reward.h"
 #include "menu/UI_Question_Row.h"
@@ -14,6 +15,8 @@ using namespace Platform;
 
 namespace {
 
+// Above the main menu's canvas, below the frame's windows.
+constexpr int kWindowSortingOrder = 10;
 constexpr Color kBackground{0.08f, 0.09f, 0.12f, 0.92f};
 constexpr Color kRowBackground{0.16f, 0.18f, 0.24f, 0.9f};
 constexpr Color kDone{0.35f, 0.8f, 0.35f, 1};
@@ -112,7 +115,7 @@ Prefab MakeBattlepassRewardPrefab() {
 Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {
     return {window ? kQuestsWindowPrefab : kQuestsPanelPrefab, [window, parts](GameObject& root) {
                 Scene& s = root.scene();
-                root.AddComponent<Canvas>()->sortingOrder = 10;
+                if (window) root.AddComponent<Canvas>()->sortingOrder = kWindowSortingOrder;
                 auto* manager = root.AddComponent<Menu_Quests_Manager>();
                 manager->iAmQuestionsWindows = window;
                 manager->questionsLibrary = parts.questions;
@@ -167,6 +170,19 @@ Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {
                     manager->battlepassRewardOrigin = {trackAt.x, trackAt.y + 40};
                 }
             }};
+}
+
+void AddQuestsScreens(Scene& scene, QuestsScreenParts parts) {
+    parts.rewardTemplate = &scene.prefabs.Register(MakeBattlepassRewardPrefab());
+    scene.prefabs.Register(MakeQuestsScreenPrefab(true, parts));
+    const Prefab* main = scene.prefabs.Get(kMainMenuPrefab);
+    if (!main) return;
+    const Prefab inner = *main;
+    const Prefab panel = MakeQuestsScreenPrefab(false, parts);
+    scene.prefabs.Register({inner.name, [inner, panel](GameObject& root) {
+                                inner.build(root);
+                                panel.build(*root.scene().CreateGameObject(panel.name, &root.transform()));
+                            }});
 }
 
 }  // namespace Tarnwick::Menu

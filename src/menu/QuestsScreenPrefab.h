@@ -23,6 +23,13 @@ struct QuestsScreenParts {
     const QuestsData* data = nullptr;
     const Platform::Prefab* rewardTemplate = nullptr;
 };
+// The window is a screen of its own (with its canvas); the panel lives inside another screen.
 Platform::Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts);
+
+// What the scene assembly does: registers the level template and the window
+// "Battlepass" (opened by the menu frame's quests button through the
+// Battlepass menu state), and puts the compact panel into the main menu screen
+// if its template is registered already. `parts.rewardTemplate` is ignored.
+void AddQuestsScreens(Platform::Scene& scene, QuestsScreenParts parts);
 
 }  // namespace Tarnwick::Menu

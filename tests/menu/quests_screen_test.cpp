@@ -71,7 +71,7 @@ bool Shown(const Platform::Component* c) { return c && c->gameObject().activeInH
 bool Shown(const Platform::GameObject* o) { return o && o->activeInHierarchy(); }
 
 QuestsData WindowOf(std::vector<Q> rows, std::vector<Question> questions, Vector3Int limits, std::string ads = "") {
-    QuestsData data = Catalogue(limits, std::move(questions));
+    QuestsData data = QuestCatalogue(limits, std::move(questions));
     data.screen.windowRows = std::move(rows);
     data.screen.questionIndexAds = std::move(ads);
     return data;
@@ -206,7 +206,7 @@ TEST(BattlepassTrack, EachLevelShowsItsShareAndWhetherItsRewardWaits) {
     };
     for (const Track& c : cases) {
         SCOPED_TRACE(std::to_string(c.score) + " points, " + std::to_string(c.claimed) + " claimed");
-        QuestsData data = Catalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)},
+        QuestsData data = QuestCatalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)},
                                     c.levels, c.cost);
         Screens s(std::move(data), {{"d0", 0, 10}, {"w0", 0, 10}, {"m0", 0, 10}}, c.score, c.claimed);
         Menu_Quests_Manager& m = s.Open(true);
@@ -227,7 +227,7 @@ TEST(BattlepassTrack, EachLevelShowsItsShareAndWhetherItsRewardWaits) {
 }
 
 TEST(BattlepassTrack, ClaimingAReachedLevelGrantsTheRewardItemOnceAndSaves) {
-    Screens s(Catalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)}, 3, 100),
+    Screens s(QuestCatalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)}, 3, 100),
               {{"d0", 0, 10}, {"w0", 0, 10}, {"m0", 0, 10}}, 250, 0);
     Menu_Quests_Manager& m = s.Open(true);
     const int savesBefore = s.rig.store.Puts("Users/0.json");
@@ -250,7 +250,7 @@ TEST(BattlepassTrack, ClaimingAReachedLevelGrantsTheRewardItemOnceAndSaves) {
 }
 
 TEST(BattlepassTrack, LevelTextsFollowTheLanguage) {
-    Screens s(Catalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)}, 2, 100),
+    Screens s(QuestCatalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)}, 2, 100),
               {{"d0", 0, 10}, {"w0", 0, 10}, {"m0", 0, 10}});
     Constants::SetLanguage(1);
     Menu_Quests_Manager& m = s.Open(true);

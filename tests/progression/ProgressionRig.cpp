@@ -87,7 +87,7 @@ nlohmann::json ProfileRecord(int userIndex, const std::string& accountId, const 
     return nlohmann::json::parse(user.Dump());
 }
 
-QuestsData Catalogue(Vector3Int limits, std::vector<Question> questions, int levels, int cost) {
+QuestsData QuestCatalogue(Vector3Int limits, std::vector<Question> questions, int levels, int cost) {
     QuestsData data;
     data.questionsCount = limits;
     data.questions = std::move(questions);
@@ -96,7 +96,8 @@ QuestsData Catalogue(Vector3Int limits, std::vector<Question> questions, int lev
     return data;
 }
 
-Rig::Rig(QuestsData designed, std::uint32_t seed, Scriptables_User_Items itemCatalogue)
+Rig::Rig(QuestsData designed, std::uint32_t seed, Scriptables_User_Items itemCatalogue,
+         const std::function<void(GameManager&)>& configure)
     : data(std::move(designed)), quests(data), items(std::move(itemCatalogue)), scene("Main", seed) {
     Constants::ResetValues();
     scene.SetMainThreadQueue(&queue);
@@ -117,6 +118,7 @@ Rig::Rig(QuestsData designed, std::uint32_t seed, Scriptables_User_Items itemCat
     gm->items = &items;
     gm->isConnected = true;
     driver->gameManager = gm;
+    if (configure) configure(*gm);
     Store({});
     gmObject->SetActive(true);
 

@@ -3,6 +3,7 @@
 // manager with the quest and item catalogues, the battle scene driver whose
 // kill and buy events the quests count, and a profile store held in memory
 // whose answers arrive on the next frame, as the HTTP store's do.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,7 +65,9 @@ nlohmann::json ProfileRecord(int userIndex, const std::string& accountId, const 
 
 class Rig {
 public:
-    explicit Rig(T::QuestsData data, std::uint32_t seed = 1, T::Scriptables_User_Items items = {});
+    // `configure` sets more of the game manager's fields before it wakes.
+    explicit Rig(T::QuestsData data, std::uint32_t seed = 1, T::Scriptables_User_Items items = {},
+                 const std::function<void(T::GameManager&)>& configure = {});
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -106,6 +109,6 @@ private:
 };
 
 // Three limits and the catalogue, with a battle pass of `levels` levels at `cost` points.
-T::QuestsData Catalogue(T::Vector3Int limits, std::vector<T::Question> questions, int levels = 10, int cost = 100);
+T::QuestsData QuestCatalogue(T::Vector3Int limits, std::vector<T::Question> questions, int levels = 10, int cost = 100);
 
 }  // namespace ProgressionTest

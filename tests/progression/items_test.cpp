@@ -53,7 +53,7 @@ TEST(UserItems, TheHubsItemUseGrantsTheCurrentProfileAndSavesOnce) {
     };
     for (const Grant& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(Catalogue({0, 0, 0}, {}), 1, Items(c.catalogue));
+        Rig rig(QuestCatalogue({0, 0, 0}, {}), 1, Items(c.catalogue));
         auto record = ProfileRecord(0, "acc-items");
         record["foodCount"] = 0;
         rig.Store({record});
@@ -72,7 +72,7 @@ TEST(UserItems, TheHubsItemUseGrantsTheCurrentProfileAndSavesOnce) {
 }
 
 TEST(UserItems, ABattleAfterASupplyItemTakesItsSupplyFromTheReserve) {
-    Rig rig(Catalogue({0, 0, 0}, {}), 1, Items({Item("crate", UserItemType::supply, 3)}));
+    Rig rig(QuestCatalogue({0, 0, 0}, {}), 1, Items({Item("crate", UserItemType::supply, 3)}));
     auto record = ProfileRecord(0, "acc-supply");
     record["foodCount"] = 0;
     rig.Store({record});

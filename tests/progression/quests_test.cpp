@@ -46,7 +46,7 @@ std::vector<Question> Plenty(int chance) {
 TEST(QuestDraw, CertainChancesFillEveryLimitOfANewProfileWithinAFewRechecks) {
     for (std::uint32_t seed : {1u, 2u, 3u, 7u, 42u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Rig rig(Catalogue({3, 2, 1}, Plenty(100)), seed);
+        Rig rig(QuestCatalogue({3, 2, 1}, Plenty(100)), seed);
         ASSERT_TRUE(rig.SignIn("acc-new"));  // registers: the profile has no slots yet
         rig.Seconds(1.0);
         const auto held = rig.Held();
@@ -72,7 +72,7 @@ TEST(QuestDraw, CertainChancesFillEveryLimitOfANewProfileWithinAFewRechecks) {
 }
 
 TEST(QuestDraw, ChancesOfZeroDrawNothingAndScheduleNoRecheck) {
-    Rig rig(Catalogue({3, 2, 1}, Plenty(0)));
+    Rig rig(QuestCatalogue({3, 2, 1}, Plenty(0)));
     ASSERT_TRUE(rig.SignIn("acc-zero"));
     rig.Seconds(2.0);
     EXPECT_TRUE(rig.Held().empty());
@@ -81,7 +81,7 @@ TEST(QuestDraw, ChancesOfZeroDrawNothingAndScheduleNoRecheck) {
 }
 
 TEST(QuestDraw, RechecksRepeatUntilUnlikelyQuestsFillEveryCategory) {
-    Rig rig(Catalogue({3, 2, 1}, Plenty(1)), 5);
+    Rig rig(QuestCatalogue({3, 2, 1}, Plenty(1)), 5);
     ASSERT_TRUE(rig.SignIn("acc-slow"));
     const std::size_t first = rig.Held().size();
     rig.Seconds(20.0);
@@ -92,7 +92,7 @@ TEST(QuestDraw, RechecksRepeatUntilUnlikelyQuestsFillEveryCategory) {
 
 TEST(QuestDraw, ASeedFixesTheDraw) {
     auto draw = [](std::uint32_t seed) {
-        Rig rig(Catalogue({3, 2, 1}, Plenty(50)), seed);
+        Rig rig(QuestCatalogue({3, 2, 1}, Plenty(50)), seed);
         EXPECT_TRUE(rig.SignIn("acc-seeded"));
         rig.Seconds(0.5);
         std::vector<std::string> slots;
@@ -110,7 +110,7 @@ TEST(QuestDraw, TheShuffleKeepsAdvertisementQuestsInTheirPlaces) {
     for (int i = 0; i < 5; ++i) list.push_back(Kill("d" + std::to_string(i), Q::daily));
     list.push_back(Ads("ads", Q::daily));
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
-        Rig rig(Catalogue({1, 0, 0}, list), seed);
+        Rig rig(QuestCatalogue({1, 0, 0}, list), seed);
         ASSERT_TRUE(rig.SignIn("acc-" + std::to_string(seed)));
         ASSERT_EQ(rig.Held().size(), 1u);
         EXPECT_NE(rig.Held()[0].index, "ads") << "seed " << seed;
@@ -123,7 +123,7 @@ TEST(QuestDraw, PremiumProfilesAreNeverGivenAnAdvertisementQuest) {
     int adsWithoutPremium = 0;
     for (std::uint32_t seed = 1; seed <= 10; ++seed) {
         for (int premium : {0, 3}) {
-            Rig rig(Catalogue({1, 0, 0}, list), seed);
+            Rig rig(QuestCatalogue({1, 0, 0}, list), seed);
             auto record = ProfileRecord(0, "acc-p");
             record["premiumDays"] = premium;
             rig.Store({record});
@@ -139,7 +139,7 @@ TEST(QuestDraw, PremiumProfilesAreNeverGivenAnAdvertisementQuest) {
 }
 
 TEST(QuestDraw, OfTwoSlotsHoldingOneQuestTheFirstIsFreed) {
-    Rig rig(Catalogue({2, 0, 0}, {Kill("d0", Q::daily, "All", 5, 0), Kill("d1", Q::daily, "All", 5, 0)}));
+    Rig rig(QuestCatalogue({2, 0, 0}, {Kill("d0", Q::daily, "All", 5, 0), Kill("d1", Q::daily, "All", 5, 0)}));
     rig.Store({ProfileRecord(0, "acc-dup", {{"d0", 1, 5}, {"d0", 2, 5}})});
     ASSERT_TRUE(rig.SignIn("acc-dup"));
     const auto& slots = rig.user().questions;
@@ -150,7 +150,7 @@ TEST(QuestDraw, OfTwoSlotsHoldingOneQuestTheFirstIsFreed) {
 }
 
 TEST(QuestRestore, StoredProgressAboveTheRequirementCompletesTheQuestAtItsRequirement) {
-    Rig rig(Catalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 3)}));
+    Rig rig(QuestCatalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 3)}));
     rig.Store({ProfileRecord(0, "acc-over", {{"d0", 5, 3}})});
     ASSERT_TRUE(rig.SignIn("acc-over"));
     const Question& q = rig.quests.questions[0];
@@ -163,7 +163,7 @@ TEST(QuestRestore, StoredProgressAboveTheRequirementCompletesTheQuestAtItsRequir
 }
 
 TEST(QuestRestore, ASlotNamingARemovedQuestCountsAsAHeldDailyQuestAndIsNeverFreed) {
-    Rig rig(Catalogue({1, 1, 0}, {Kill("d0", Q::daily), Kill("w0", Q::weekly)}));
+    Rig rig(QuestCatalogue({1, 1, 0}, {Kill("d0", Q::daily), Kill("w0", Q::weekly)}));
     rig.Store({ProfileRecord(0, "acc-gone", {{"retired", 1, 4}})});
     ASSERT_TRUE(rig.SignIn("acc-gone"));
     rig.Seconds(1.0);
@@ -186,7 +186,7 @@ TEST(QuestProgress, EventsAdvanceTheQuestsOfTheirActionAndTarget) {
         {"ads on", "", {1, 3, 1, 1, 2, 1}},      {"ads on", "", {1, 3, 1, 1, 2, 2}},
     };
     const std::vector<std::string> order{"kf", "ka", "kk", "bf", "ba", "ad"};
-    Rig rig(Catalogue(
+    Rig rig(QuestCatalogue(
         {6, 0, 0}, {Kill("kf", Q::daily, "Footman", 5, 0), Kill("ka", Q::daily, "All", 5, 0),
                     Kill("kk", Q::daily, "Knight", 5, 0), MakeQuestion("bf", Q::daily, A::buyTypeUnit, "Footman", 5, 0),
                     MakeQuestion("ba", Q::daily, A::buyTypeUnit, "All", 5, 0), Ads("ad", Q::daily, 5, 0)}));
@@ -209,7 +209,7 @@ TEST(QuestProgress, EventsAdvanceTheQuestsOfTheirActionAndTarget) {
 }
 
 TEST(QuestProgress, OneUnitKilledByTwoBlowsCountsOnce) {
-    Rig rig(Catalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 5, 0)}));
+    Rig rig(QuestCatalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 5, 0)}));
     rig.Store({ProfileRecord(0, "acc-blows", {{"d0", 0, 5}})});
     ASSERT_TRUE(rig.SignIn("acc-blows"));
     Platform::GameObject* victim = rig.scene.CreateGameObject("Victim");
@@ -221,7 +221,7 @@ TEST(QuestProgress, OneUnitKilledByTwoBlowsCountsOnce) {
 TEST(QuestProgress, AWatchedVideoAdvancesAnAdvertisementQuestUnlessThePlayerHasPremiumDays) {
     for (int premium : {0, 4}) {
         SCOPED_TRACE("premium days " + std::to_string(premium));
-        Rig rig(Catalogue({1, 0, 0}, {Ads("ads", Q::daily, 3, 0)}));
+        Rig rig(QuestCatalogue({1, 0, 0}, {Ads("ads", Q::daily, 3, 0)}));
         auto record = ProfileRecord(0, "acc-video", {{"ads", 0, 3}});
         record["premiumDays"] = premium;
         rig.Store({record});
@@ -236,7 +236,7 @@ TEST(QuestProgress, AWatchedVideoAdvancesAnAdvertisementQuestUnlessThePlayerHasP
 }
 
 TEST(QuestProgress, SigningOutAndInAgainWithinOneRunAdvancesAQuestByExactlyOne) {
-    Rig rig(Catalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 10, 0)}));
+    Rig rig(QuestCatalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 10, 0)}));
     rig.Store({ProfileRecord(0, "acc-again", {{"d0", 0, 10}})});
     ASSERT_TRUE(rig.SignIn("acc-again"));
     rig.Kill("Footman");
@@ -251,7 +251,7 @@ TEST(QuestProgress, SigningOutAndInAgainWithinOneRunAdvancesAQuestByExactlyOne) 
 
 TEST(QuestReward, CollectingPaysThePointsFreesTheSlotAndDrawsAnotherQuest) {
     TestSupport::LogCapture log;
-    Rig rig(Catalogue({1, 1, 0}, {Kill("d0", Q::daily, "All", 2, 0), Kill("d1", Q::daily), Kill("w0", Q::weekly)}));
+    Rig rig(QuestCatalogue({1, 1, 0}, {Kill("d0", Q::daily, "All", 2, 0), Kill("d1", Q::daily), Kill("w0", Q::weekly)}));
     rig.quests.questions[0].scoreRewardQuestion = 40;
     rig.Store({ProfileRecord(0, "acc-reward", {{"d0", 2, 2}, {"w0", 1, 5}})});
     ASSERT_TRUE(rig.SignIn("acc-reward"));
@@ -268,7 +268,7 @@ TEST(QuestReward, CollectingPaysThePointsFreesTheSlotAndDrawsAnotherQuest) {
 }
 
 TEST(QuestReward, CollectingTheOnlyHeldQuestDrawsNothingUntilTheNextSetUp) {
-    Rig rig(Catalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 2, 0), Kill("d1", Q::daily)}));
+    Rig rig(QuestCatalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 2, 0), Kill("d1", Q::daily)}));
     rig.Store({ProfileRecord(0, "acc-last", {{"d0", 2, 2}})});
     ASSERT_TRUE(rig.SignIn("acc-last"));
     ASSERT_EQ(Indices(rig.Held()), (std::set<std::string>{"d0"}));
@@ -282,7 +282,7 @@ TEST(QuestReward, CollectingTheOnlyHeldQuestDrawsNothingUntilTheNextSetUp) {
 }
 
 TEST(QuestReward, AnUnknownIdentifierChangesNothing) {
-    Rig rig(Catalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 2, 0)}));
+    Rig rig(QuestCatalogue({1, 0, 0}, {Kill("d0", Q::daily, "All", 2, 0)}));
     rig.Store({ProfileRecord(0, "acc-unknown", {{"d0", 2, 2}})});
     ASSERT_TRUE(rig.SignIn("acc-unknown"));
     rig.quests.GetRewardQuestion("nothing");
