@@ -15,8 +15,6 @@ using namespace Platform;
 
 namespace {
 
-// Above the main menu's canvas, below the frame's windows.
-constexpr int kWindowSortingOrder = 10;
 constexpr Color kBackground{0.08f, 0.09f, 0.12f, 0.92f};
 constexpr Color kRowBackground{0.16f, 0.18f, 0.24f, 0.9f};
 constexpr Color kDone{0.35f, 0.8f, 0.35f, 1};
@@ -115,13 +113,13 @@ Prefab MakeBattlepassRewardPrefab() {
 Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {
     return {window ? kQuestsWindowPrefab : kQuestsPanelPrefab, [window, parts](GameObject& root) {
                 Scene& s = root.scene();
-                if (window) root.AddComponent<Canvas>()->sortingOrder = kWindowSortingOrder;
+                const QuestScreenSettings screen = parts.data ? parts.data->screen : QuestScreenSettings{};
+                if (window) root.AddComponent<Canvas>()->sortingOrder = screen.windowSortingOrder;
                 auto* manager = root.AddComponent<Menu_Quests_Manager>();
                 manager->iAmQuestionsWindows = window;
                 manager->questionsLibrary = parts.questions;
                 manager->userItemsLibrary = parts.items;
                 if (parts.data) {
-                    const QuestScreenSettings& screen = parts.data->screen;
                     manager->questionIndexAds = screen.questionIndexAds;
                     manager->countPanelRows = screen.countPanelRows;
                     manager->countWindowRows = screen.countWindowRows;
@@ -130,10 +128,9 @@ Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {
                     manager->battlepassScoreLevel = parts.data->battlepass.battlepassScoreLevel;
                 }
                 const std::vector<TypeQuestion> kinds =
-                    parts.data ? (window ? parts.data->screen.windowRows : parts.data->screen.panelRows)
-                               : std::vector<TypeQuestion>{};
+                    parts.data ? (window ? screen.windowRows : screen.panelRows) : std::vector<TypeQuestion>{};
 
-                const Vec2 origin = window ? Vec2{160, 60} : Vec2{1300, 200};
+                const Vec2 origin = window ? screen.windowPosition : screen.panelPosition;
                 const float width = window ? 1600.0f : 560.0f;
                 const float rowsHeight = 70.0f * static_cast<float>(kinds.size());
                 const float height = window ? 960.0f : 70.0f + rowsHeight;

@@ -345,6 +345,9 @@ QuestsData Scriptables_Questions::LoadText(const std::string& text, const std::s
         ReadCounts(*screen, "countWindowRows", Need::Optional, s.countWindowRows);
         ReadKinds(*screen, "panelRows", s.panelRows);
         ReadKinds(*screen, "windowRows", s.windowRows);
+        screen->Read("panelPosition", s.panelPosition, Need::Optional, Range::Between(0, 1920));
+        screen->Read("windowPosition", s.windowPosition, Need::Optional, Range::Between(0, 1920));
+        screen->Read("windowSortingOrder", s.windowSortingOrder, Need::Optional, Range::Between(-1000, 1000));
     }
 
     reader.ThrowIfAny();

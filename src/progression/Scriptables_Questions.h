@@ -32,6 +32,10 @@ struct QuestScreenSettings {
     std::vector<TypeQuestion> panelRows{TypeQuestion::daily, TypeQuestion::weekly, TypeQuestion::monthly};
     std::vector<TypeQuestion> windowRows{TypeQuestion::daily,  TypeQuestion::daily,  TypeQuestion::daily,
                                          TypeQuestion::weekly, TypeQuestion::weekly, TypeQuestion::monthly};
+    // Top left corners in canvas units (1920 x 1080), and the window's drawing order among canvases.
+    Platform::Vec2 panelPosition{1300, 460};
+    Platform::Vec2 windowPosition{160, 60};
+    std::int32_t windowSortingOrder = -1;
 };
 
 class Scriptables_Questions;

@@ -65,8 +65,10 @@ TEST(QuestsFile, TheShippedFilesLoadAgainstTheShippedCatalogue) {
 
 TEST(QuestsFile, ReadsEveryMemberOfAQuest) {
     const QuestsData data = Scriptables_Questions::LoadText(
-        QuestsText(kKill, R"("screen": {"questionIndexAds": "", "windowRows": ["weekly", "daily"]},)"), "q.json",
-        kUnits);
+        QuestsText(
+            kKill,
+            R"("screen": {"questionIndexAds": "", "windowRows": ["weekly", "daily"], "panelPosition": [10, 20]},)"),
+        "q.json", kUnits);
     ASSERT_EQ(data.questions.size(), 1u);
     const Question& q = data.questions[0];
     EXPECT_EQ(q.indexQuestion, "k");
@@ -79,6 +81,7 @@ TEST(QuestsFile, ReadsEveryMemberOfAQuest) {
     EXPECT_FALSE(q.completedQuestion);
     EXPECT_EQ(data.battlepass.battlepassScoreLevel.x, 100);
     EXPECT_EQ(data.screen.windowRows, (std::vector<TypeQuestion>{TypeQuestion::weekly, TypeQuestion::daily}));
+    EXPECT_EQ(data.screen.panelPosition.y, 20);
 }
 
 TEST(QuestsFile, RefusesBrokenFilesNamingEveryProblem) {
