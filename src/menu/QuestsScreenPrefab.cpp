@@ -20,17 +20,8 @@ constexpr Color kRowBackground{0.16f, 0.18f, 0.24f, 0.9f};
 constexpr Color kDone{0.35f, 0.8f, 0.35f, 1};
 constexpr Color kGold{0.95f, 0.78f, 0.3f, 1};
 
-template <typename W>
-W* Widget(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
-    GameObject* o = parent.scene().CreateGameObject(name, &parent.transform());
-    auto* w = o->AddComponent<W>();
-    w->position = at;
-    w->size = size;
-    return w;
-}
-
 Image* Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, Color color) {
-    auto* image = Widget<Image>(parent, name, at, size);
+    auto* image = AddWidget<Image>(parent, name, at, size);
     image->color = color;
     image->raycastTarget = false;
     return image;
@@ -39,7 +30,7 @@ Image* Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, Co
 // A fixed label in both languages.
 Text* Label(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, const LanguageTexts& texts,
             int fontSize = 20) {
-    auto* text = Widget<Text>(parent, name, at, size);
+    auto* text = AddWidget<Text>(parent, name, at, size);
     text->fontSize = fontSize;
     auto* language = text->gameObject().AddComponent<System::System_Language>();
     language->texts = texts;
@@ -48,7 +39,7 @@ Text* Label(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, con
 }
 
 Image* Fill(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, Color color) {
-    auto* fill = Widget<Image>(parent, name, at, size);
+    auto* fill = AddWidget<Image>(parent, name, at, size);
     fill->type = Image::Type::Filled;
     fill->color = color;
     fill->SetFillAmount(0);
@@ -68,16 +59,16 @@ UI::UI_Question_Row* MakeRow(GameObject& parent, int number, TypeQuestion kind, 
     const Vec2 at = place.at;
     const float w = place.width;
     Panel(*o, "Background", at, {w, 62}, kRowBackground);
-    row->questionDescriptionTxt = Widget<Text>(*o, "Description", {at.x + 12, at.y + 6}, {w * 0.55f, 26});
+    row->questionDescriptionTxt = AddWidget<Text>(*o, "Description", {at.x + 12, at.y + 6}, {w * 0.55f, 26});
     row->questionProrgessImg = Fill(*o, "Progress", {at.x + 12, at.y + 38}, {w * 0.45f, 14}, kDone);
-    row->questionProgressCountTxt = Widget<Text>(*o, "ProgressCount", {at.x + 20 + w * 0.45f, at.y + 32}, {80, 24});
+    row->questionProgressCountTxt = AddWidget<Text>(*o, "ProgressCount", {at.x + 20 + w * 0.45f, at.y + 32}, {80, 24});
     GameObject* ready = o->scene().CreateGameObject("Ready", &o->transform());
     Label(*ready, "ReadyText", {at.x + w * 0.6f, at.y + 6}, {120, 26}, {"Done!", "Готово!"})->color = kDone;
     ready->SetActive(false);
     row->questionReadyGo = ready;
     if (place.withReward) {
-        row->questionTextScore = Widget<Text>(*o, "Score", {at.x + w * 0.6f, at.y + 34}, {160, 24});
-        auto* button = Widget<Button>(*o, "GetReward", {at.x + w - 172, at.y + 10}, {160, 42});
+        row->questionTextScore = AddWidget<Text>(*o, "Score", {at.x + w * 0.6f, at.y + 34}, {160, 24});
+        auto* button = AddWidget<Button>(*o, "GetReward", {at.x + w - 172, at.y + 10}, {160, 42});
         button->interactable = false;
         Label(button->gameObject(), "GetRewardText", {at.x + w - 160, at.y + 18}, {140, 26}, {"Collect", "Забрать"});
         row->questionButtonGetReward = button;
@@ -88,26 +79,27 @@ UI::UI_Question_Row* MakeRow(GameObject& parent, int number, TypeQuestion kind, 
 }  // namespace
 
 Prefab MakeBattlepassRewardPrefab() {
-    return {kBattlepassRewardPrefab, [](GameObject& root) {
-                auto* reward = root.AddComponent<UI::UI_Battlepass_Reward>();
-                const Vec2 at{0, 0};
-                Panel(root, "Background", at, {140, 190}, kRowBackground);
-                reward->bpReward_LevelTxt = Widget<Text>(root, "Level", {at.x + 10, at.y + 8}, {120, 24});
-                auto* icon = Panel(root, "Icon", {at.x + 40, at.y + 40}, {60, 60}, kGold);
-                reward->bpReward_IconImg = icon;
-                reward->bpReward_Count = Widget<Text>(root, "Count", {at.x + 100, at.y + 80}, {40, 22});
-                reward->bpReward_ProgressFill = Fill(root, "ProgressFill", {at.x + 10, at.y + 112}, {120, 14}, kGold);
-                reward->bpReward_ProgressTxt = Widget<Text>(root, "ProgressText", {at.x + 10, at.y + 130}, {120, 22});
-                auto* button = Widget<Button>(root, "GetReward", {at.x + 10, at.y + 142}, {120, 40});
-                Label(button->gameObject(), "GetRewardText", {at.x + 18, at.y + 150}, {104, 24}, {"Claim", "Получить"});
-                button->gameObject().SetActive(false);
-                reward->bpReward_GetReward = button;
-                GameObject* received = root.scene().CreateGameObject("Received", &root.transform());
-                Label(*received, "ReceivedText", {at.x + 10, at.y + 150}, {120, 24}, {"Received", "Получено"})->color =
-                    kDone;
-                received->SetActive(false);
-                reward->bpReward_ReceivedObject = received;
-            }};
+    return {
+        kBattlepassRewardPrefab, [](GameObject& root) {
+            auto* reward = root.AddComponent<UI::UI_Battlepass_Reward>();
+            const Vec2 at{0, 0};
+            Panel(root, "Background", at, {140, 190}, kRowBackground);
+            reward->bpReward_LevelTxt = AddWidget<Text>(root, "Level", {at.x + 10, at.y + 8}, {120, 24});
+            auto* icon = Panel(root, "Icon", {at.x + 40, at.y + 40}, {60, 60}, kGold);
+            reward->bpReward_IconImg = icon;
+            reward->bpReward_Count = AddWidget<Text>(root, "Count", {at.x + 100, at.y + 80}, {40, 22});
+            reward->bpReward_ProgressFill = Fill(root, "ProgressFill", {at.x + 10, at.y + 112}, {120, 14}, kGold);
+            reward->bpReward_ProgressTxt = AddWidget<Text>(root, "ProgressText", {at.x + 10, at.y + 130}, {120, 22});
+            auto* button = AddWidget<Button>(root, "GetReward", {at.x + 10, at.y + 142}, {120, 40});
+            Label(button->gameObject(), "GetRewardText", {at.x + 18, at.y + 150}, {104, 24}, {"Claim", "Получить"});
+            button->gameObject().SetActive(false);
+            reward->bpReward_GetReward = button;
+            GameObject* received = root.scene().CreateGameObject("Received", &root.transform());
+            Label(*received, "ReceivedText", {at.x + 10, at.y + 150}, {120, 24}, {"Received", "Получено"})->color =
+                kDone;
+            received->SetActive(false);
+            reward->bpReward_ReceivedObject = received;
+        }};
 }
 
 Prefab MakeQuestsScreenPrefab(bool window, QuestsScreenParts parts) {

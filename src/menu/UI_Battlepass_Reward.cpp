@@ -1,16 +1,12 @@
 #include "menu/UI_Battlepass_Reward.h"
 
 #include "account/Constants.h"
+#include "menu/MenuCommon.h"
 
 namespace Tarnwick::UI {
 
+using Menu::SetShown;
 using Oskan::Constants;
-
-namespace {
-void Show(Platform::Component* widget, bool shown) {
-    if (widget) widget->gameObject().SetActive(shown);
-}
-}  // namespace
 
 void UI_Battlepass_Reward::Awake() {
     languageSubscription_ = Constants::ChangeLanguageEvent.Subscribe([this](std::int32_t l) { ChangeLanguage(l); });
@@ -41,12 +37,12 @@ void UI_Battlepass_Reward::InstallBattlepassReward(std::int32_t levelUser, std::
     if (Platform::Text* t = bpReward_ProgressTxt.get())
         t->text = Platform::FormatFloat(currentProgress) + "/" + Platform::FormatFloat(totalProgress);
     if (share == 1.0f) {
-        Show(bpReward_ProgressFill.get(), false);
-        Show(bpReward_ProgressTxt.get(), false);
+        SetShown(bpReward_ProgressFill, false);
+        SetShown(bpReward_ProgressTxt, false);
         if (levelUser < currentLevel)
-            Show(bpReward_GetReward.get(), true);
-        else if (Platform::GameObject* received = bpReward_ReceivedObject.get())
-            received->SetActive(true);
+            SetShown(bpReward_GetReward, true);
+        else
+            SetShown(bpReward_ReceivedObject, true);
     }
 }
 
@@ -55,8 +51,8 @@ void UI_Battlepass_Reward::GetReward() {
     if (!gm || !gm->thisUser) return;
     gm->thisUser->SetLevelBattlePass();
     Constants::UsedItem(bpReward_ItemID, 1);
-    Show(bpReward_GetReward.get(), false);
-    if (Platform::GameObject* received = bpReward_ReceivedObject.get()) received->SetActive(true);
+    SetShown(bpReward_GetReward, false);
+    SetShown(bpReward_ReceivedObject, true);
 }
 
 void UI_Battlepass_Reward::ChangeLanguage(std::int32_t language) {

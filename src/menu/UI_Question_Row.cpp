@@ -1,6 +1,7 @@
 #include "menu/UI_Question_Row.h"
 
 #include "account/Constants.h"
+#include "menu/MenuCommon.h"
 
 namespace Tarnwick::UI {
 
@@ -16,20 +17,19 @@ void UI_Question_Row::SetQuestionRow(const std::string& index, const LanguageTex
                                      DB::Vector2Int progress, bool ready, std::int32_t newScore) {
     indexQuestion = index;
     questionDescriptions = descriptions;
-    if (Platform::Text* t = questionDescriptionTxt.get()) t->text = descriptions[LanguageIndex(Constants::language)];
+    if (Platform::Text* t = questionDescriptionTxt.get()) t->text = descriptions[Menu::Lang()];
     // The catalogue never requires 0; a row must not show a fraction of nothing.
     if (Platform::Image* fill = questionProrgessImg.get())
         fill->SetFillAmount(progress.y != 0 ? static_cast<float>(progress.x) / static_cast<float>(progress.y) : 0.0f);
     if (Platform::Text* t = questionProgressCountTxt.get()) t->text = std::to_string(progress.x);
-    if (Platform::GameObject* mark = questionReadyGo.get()) mark->SetActive(ready);
+    Menu::SetShown(questionReadyGo, ready);
     if (Platform::Button* b = questionButtonGetReward.get()) b->interactable = ready;
     score = newScore;
     WriteScore();
 }
 
 void UI_Question_Row::WriteScore() {
-    if (Platform::Text* t = questionTextScore.get())
-        t->text = textScore[LanguageIndex(Constants::language)] + std::to_string(score);
+    if (Platform::Text* t = questionTextScore.get()) t->text = textScore[Menu::Lang()] + std::to_string(score);
 }
 
 void UI_Question_Row::ChangeLanguage(std::int32_t language) {

@@ -8,6 +8,7 @@
 
 #include "ProgressionRig.h"
 #include "account/Constants.h"
+#include "menu/MenuCommon.h"
 #include "menu/Menu_Quests_Manager.h"
 #include "menu/QuestsScreenPrefab.h"
 
@@ -67,8 +68,7 @@ std::vector<std::string> RowIndices(const Menu_Quests_Manager& m) {
     return out;
 }
 
-bool Shown(const Platform::Component* c) { return c && c->gameObject().activeInHierarchy(); }
-bool Shown(const Platform::GameObject* o) { return o && o->activeInHierarchy(); }
+using Menu::Shown;
 
 QuestsData WindowOf(std::vector<Q> rows, std::vector<Question> questions, Vector3Int limits, std::string ads = "") {
     QuestsData data = QuestCatalogue(limits, std::move(questions));
@@ -138,9 +138,9 @@ TEST(QuestsScreen, ARowShowsProgressPointsAndTheRewardButtonInEitherLanguage) {
     ASSERT_EQ(open.indexQuestion, "d0");
     EXPECT_EQ(open.questionProgressCountTxt->text, "3");
     EXPECT_FLOAT_EQ(open.questionProrgessImg->fillAmount(), 0.3f);
-    EXPECT_FALSE(Shown(open.questionReadyGo.get()));
+    EXPECT_FALSE(Shown(open.questionReadyGo));
     EXPECT_FALSE(open.questionButtonGetReward->interactable);
-    EXPECT_TRUE(Shown(done.questionReadyGo.get()));
+    EXPECT_TRUE(Shown(done.questionReadyGo));
     EXPECT_TRUE(done.questionButtonGetReward->interactable);
     EXPECT_FLOAT_EQ(done.questionProrgessImg->fillAmount(), 1.0f);
 
@@ -206,8 +206,8 @@ TEST(BattlepassTrack, EachLevelShowsItsShareAndWhetherItsRewardWaits) {
     };
     for (const Track& c : cases) {
         SCOPED_TRACE(std::to_string(c.score) + " points, " + std::to_string(c.claimed) + " claimed");
-        QuestsData data = QuestCatalogue({1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)},
-                                    c.levels, c.cost);
+        QuestsData data = QuestCatalogue(
+            {1, 1, 1}, {Kill("d0", Q::daily), Kill("w0", Q::weekly), Kill("m0", Q::monthly)}, c.levels, c.cost);
         Screens s(std::move(data), {{"d0", 0, 10}, {"w0", 0, 10}, {"m0", 0, 10}}, c.score, c.claimed);
         Menu_Quests_Manager& m = s.Open(true);
         ASSERT_EQ(m.rewards().size(), static_cast<std::size_t>(c.levels));
@@ -215,10 +215,10 @@ TEST(BattlepassTrack, EachLevelShowsItsShareAndWhetherItsRewardWaits) {
             const UI_Battlepass_Reward& w = *m.rewards()[static_cast<std::size_t>(k)];
             SCOPED_TRACE("level " + std::to_string(k + 1));
             EXPECT_EQ(w.level, k + 1);
-            EXPECT_EQ(Shown(w.bpReward_ProgressTxt.get()) ? w.bpReward_ProgressTxt->text : "",
+            EXPECT_EQ(Shown(w.bpReward_ProgressTxt) ? w.bpReward_ProgressTxt->text : "",
                       c.progress[static_cast<std::size_t>(k)]);
-            EXPECT_EQ(Shown(w.bpReward_GetReward.get()), c.button[static_cast<std::size_t>(k)]);
-            EXPECT_EQ(Shown(w.bpReward_ReceivedObject.get()), c.received[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(Shown(w.bpReward_GetReward), c.button[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(Shown(w.bpReward_ReceivedObject), c.received[static_cast<std::size_t>(k)]);
             EXPECT_EQ(w.bpReward_Count->text, "x3");
             EXPECT_EQ(w.bpReward_IconImg->sprite, "icons/crate");
         }
@@ -243,10 +243,10 @@ TEST(BattlepassTrack, ClaimingAReachedLevelGrantsTheRewardItemOnceAndSaves) {
     EXPECT_EQ(s.rig.store.Puts("Users/0.json") - savesBefore, 2);
     EXPECT_EQ(s.rig.store.Record("Users/0.json")["levelBattlePass"], 2);
     for (const UI_Battlepass_Reward* w : {&first, &second}) {
-        EXPECT_FALSE(Shown(w->bpReward_GetReward.get()));
-        EXPECT_TRUE(Shown(w->bpReward_ReceivedObject.get()));
+        EXPECT_FALSE(Shown(w->bpReward_GetReward));
+        EXPECT_TRUE(Shown(w->bpReward_ReceivedObject));
     }
-    EXPECT_FALSE(Shown(m.rewards()[2]->bpReward_GetReward.get()));
+    EXPECT_FALSE(Shown(m.rewards()[2]->bpReward_GetReward));
 }
 
 TEST(BattlepassTrack, LevelTextsFollowTheLanguage) {
