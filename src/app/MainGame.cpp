@@ -9,6 +9,7 @@
 #include "input/Input_Transmitting.h"
 #include "input/System_Camera_Controller.h"
 #include "menu/MenuPrefabs.h"
+#include "menu/QuestsScreenPrefab.h"
 #include "menu/Menu_Buttons.h"
 #include "menu/UI_Button_Main.h"
 #include "menu/UI_Enter.h"
@@ -141,6 +142,7 @@ MainGame::~MainGame() {
     loader_.reset();
     adapter_.reset();
     battle_.reset();
+    quests_.reset();
     Input::Input_Transmitting::Uninstall();
 }
 
@@ -190,6 +192,8 @@ void MainGame::LoadData(Scene&) {
         assets_->unitSettings = System::UnitTemplateSettings::Default();
         assets_->battlefield = LoadBattlefield(DefaultBattlefieldPath());
         layout_ = std::make_shared<const Menu::MenuLayout>(Menu::MenuLayout::Load());
+        progression_ = ProgressionAssets::Load(*assets_->catalogue);
+        quests_ = std::make_unique<Scriptables_Questions>(progression_->quests);
         messages_.textMessages = Scriptables_Text_Message::LoadFile(Scriptables_Text_Message::DefaultPath());
     } catch (const std::exception& e) {
         fatal_ = e.what();
@@ -223,6 +227,7 @@ void MainGame::BuildBattle(Scene& s) {
         };
         gm.inputDeviceChange = &Input::Input_Transmitting::deviceChange;
         gm.textMessage = &messages_;
+        progression_->Attach(gm, *quests_);
     };
     battle_ = std::make_unique<BattleScene>(*assets_, o);
     adapter_ = std::make_unique<BattleAdapter>(*battle_);
@@ -312,6 +317,7 @@ void MainGame::BuildMenus(Scene& s) {
         if (GameObject* demo = buttons->demoUserButton.get()) s.Destroy(demo);
     if (const Prefab* unit = s.prefabs.Get(assets_->unitSettings.name)) Menu::BuildShowcase(s, *layout_, *unit);
     s.prefabs.Register(Menu::MakeMainMenuPrefab(layout_, *assets_->catalogue));
+    Menu::AddQuestsScreens(s, {quests_.get(), &progression_->items, &progression_->quests, nullptr});
     // The battle HUD, as the screen machine opens it: its controls tell the
     // camera when the pointer is over them, and the reward panel's button
     // goes back to the main menu (the scene has been reset by the battle's end).

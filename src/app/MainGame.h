@@ -4,7 +4,7 @@
 // while the bar fills: the designer data, the navigation mesh, the battle
 // assembly with the battle cameras under the player's control, the account
 // service with its screens, the game's canvas with the menu frame, the main
-// menu and the showcase. The account service's refusals open the frame's
+// menu with its quests panel, the quests window and the showcase. The account service's refusals open the frame's
 // message window.
 // A first start shows registration, a kept sign-in goes straight on, and the
 // window's close saves the profile before the game ends.
@@ -23,6 +23,8 @@
 #include "platform/Cursor.h"
 #include "platform/InputSystem.h"
 #include "menu/MenuLayout.h"
+#include "progression/ProgressionAssets.h"
+#include "progression/Scriptables_Questions.h"
 #include "platform/SceneLoader.h"
 
 namespace Tarnwick::App {
@@ -90,6 +92,9 @@ private:
     Platform::Cursor cursor_;
     std::unique_ptr<BattleAssets> assets_;
     std::shared_ptr<const Menu::MenuLayout> layout_;
+    std::unique_ptr<ProgressionAssets> progression_;
+    // The scene's quest catalogue: it keeps the current player's progress.
+    std::unique_ptr<Scriptables_Questions> quests_;
     Scriptables_Text_Message messages_;
     std::unique_ptr<BattleScene> battle_;
     std::unique_ptr<BattleAdapter> adapter_;

@@ -10,7 +10,7 @@
 
 namespace Tarnwick::Menu {
 
-std::size_t Lang() { return Oskan::Constants::language == 1 ? 1u : 0u; }
+std::size_t Lang() { return LanguageIndex(Oskan::Constants::language); }
 
 void BringWaitingToFront(GameManager& gm) {
     Platform::GameObject* w = gm.waitingProgress.get();

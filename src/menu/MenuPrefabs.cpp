@@ -102,19 +102,10 @@ protected:
 
 // --- widgets ---------------------------------------------------------------------------------
 
-template <typename W>
-W* Widget(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
-    GameObject* o = parent.scene().CreateGameObject(name, &parent.transform());
-    auto* w = o->AddComponent<W>();
-    w->position = at;
-    w->size = size;
-    return w;
-}
-
 // A text; with texts it follows the interface language.
 Text* Label(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, const LanguageTexts& texts,
             int fontSize = 18) {
-    auto* t = Widget<Text>(parent, name, at, size);
+    auto* t = AddWidget<Text>(parent, name, at, size);
     t->fontSize = fontSize;
     if (!texts[0].empty() || !texts[1].empty()) {
         auto* language = t->gameObject().AddComponent<System::System_Language>();
@@ -130,15 +121,19 @@ Text* Label(GameObject& parent, const std::string& name, const ControlLayout& c)
 }
 
 Image* Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
-    auto* panel = Widget<Image>(parent, name, at, size);
+    auto* panel = AddWidget<Image>(parent, name, at, size);
     panel->color = Color{0.08f, 0.09f, 0.12f, 0.85f};
     return panel;
+}
+
+GameObject& Panel(GameObject& parent, const std::string& name, const ControlLayout& c) {
+    return Panel(parent, name, c.position, c.size)->gameObject();
 }
 
 // A button with its caption; the pointer over it counts as over the interface.
 Button* MakeButton(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, const LanguageTexts& caption,
                    int fontSize = 18) {
-    auto* b = Widget<Button>(parent, name, at, size);
+    auto* b = AddWidget<Button>(parent, name, at, size);
     b->gameObject().AddComponent<UI::UI_Enter>();
     if (!caption[0].empty() || !caption[1].empty()) Label(b->gameObject(), "Label", at, size, caption, fontSize);
     return b;
@@ -165,7 +160,7 @@ WindowParts MakeWindow(GameObject& parent, const std::string& name, const Window
     if (w.icon) {
         GameObject* holder = o.scene().CreateGameObject("IconHolder", &o.transform());
         window->imageWindow = holder;
-        window->iconWindow = Widget<Image>(*holder, "Icon", {p.x + 20, p.y + 20}, {64, 64});
+        window->iconWindow = AddWidget<Image>(*holder, "Icon", {p.x + 20, p.y + 20}, {64, 64});
         titleX = 100;
     }
     window->nameWindow = Label(o, "Title", {p.x + titleX, p.y + 20}, {s.x - titleX - 20, 44}, w.title, 26);
@@ -217,13 +212,17 @@ void BuildFrame(GameObject& root, const MenuLayout& layout) {
     Ref<Menu_Buttons> self = frame;
     Scene& scene = root.scene();
     frame->userNameColors = L.userNameColors;
+    auto onFrame = [bindings, self](Button* button, void (Menu_Buttons::*operation)()) {
+        bindings->OnClick(button, [self, operation] {
+            if (Menu_Buttons* f = self.get()) (f->*operation)();
+        });
+    };
 
     frame->debugText = Label(root, "DebugText", L.Control("debugText"));
     frame->username = Label(root, "UserName", L.Control("username"));
     frame->tmpPremiumDays = Label(root, "PremiumDays", L.Control("tmpPremiumDays"));
     frame->ping = Label(root, "Ping", L.Control("ping"));
-    const ControlLayout& supplyPanel = L.Control("supplyPanel");
-    GameObject& supply = Panel(root, "SupplyPanel", supplyPanel.position, supplyPanel.size)->gameObject();
+    GameObject& supply = Panel(root, "SupplyPanel", L.Control("supplyPanel"));
     frame->supply = Label(supply, "Supply", L.Control("supply"));
     frame->questionsButton = MakeButton(supply, "Questions", L.Control("questionsButton"));
     BindMain(*bindings, frame->questionsButton.get(),
@@ -232,13 +231,10 @@ void BuildFrame(GameObject& root, const MenuLayout& layout) {
     frame->versionText = Label(root, "Version", L.Control("versionText"));
     Button* wipe = MakeButton(root, "Wipe", L.Control("wipeButton"));
     frame->wipeButton = &wipe->gameObject();
-    bindings->OnClick(wipe, [self] {
-        if (self) self->OnWipe();
-    });
+    onFrame(wipe, &Menu_Buttons::OnWipe);
     frame->pausedButton = MakeButton(root, "Pause", L.Control("pausedButton"));
 
-    const ControlLayout& languages = L.Control("languageAuthMenu");
-    GameObject& languageMenu = Panel(root, "LanguageMenu", languages.position, languages.size)->gameObject();
+    GameObject& languageMenu = Panel(root, "LanguageMenu", L.Control("languageAuthMenu"));
     frame->languageAuthMenu = &languageMenu;
     const char* languageButtons[] = {"languageEnglish", "languageRussian"};
     for (std::int32_t l = 0; l < 2; ++l)
@@ -249,9 +245,7 @@ void BuildFrame(GameObject& root, const MenuLayout& layout) {
     frame->exitGameButton = MakeButton(root, "ExitGame", L.Control("exitGameButton"));
     Button* logoutWindowButton = MakeButton(root, "LogoutWindow", L.Control("logoutWindowButton"));
     frame->logoutWindowButton = &logoutWindowButton->gameObject();
-    bindings->OnClick(logoutWindowButton, [self] {
-        if (self) self->OnLogoutWindow();
-    });
+    onFrame(logoutWindowButton, &Menu_Buttons::OnLogoutWindow);
     Button* inventory = MakeButton(root, "Inventory", L.Control("inventoryButton"));
     frame->inventoryButton = &inventory->gameObject();
     BindMain(*bindings, inventory,
@@ -270,9 +264,8 @@ void BuildFrame(GameObject& root, const MenuLayout& layout) {
     noPlay->interactable = false;
     frame->playDisactiveButton = &noPlay->gameObject();
     frame->adsButton = MakeButton(root, "Ads", L.Control("adsButton"));
-    const ControlLayout& search = L.Control("searchPlayers");
-    GameObject& searching = Panel(root, "SearchPlayers", search.position, search.size)->gameObject();
-    Label(searching, "Label", search);
+    GameObject& searching = Panel(root, "SearchPlayers", L.Control("searchPlayers"));
+    Label(searching, "Label", L.Control("searchPlayers"));
     frame->searchPlayers = &searching;
     frame->timerSearchPlayers = Label(searching, "Timer", L.Control("timerSearchPlayers"));
     frame->usersOnlineCount = Label(root, "UsersOnline", L.Control("usersOnlineCount"));
@@ -301,9 +294,7 @@ void BuildFrame(GameObject& root, const MenuLayout& layout) {
     WindowParts pause = MakeWindow(root, "PausedWindow", L.Window("pausedWindow"));
     frame->pausedWindow = pause.window;
     CloseOn(pause, {pause.window->cancelButton.get()});
-    bindings->OnClick(pause.window->applyButton.get(), [self] {
-        if (self) self->OnPaused();
-    });
+    onFrame(pause.window->applyButton.get(), &Menu_Buttons::OnPaused);
 
     auto settingsWindow = [&](const char* data, const char* object) {
         WindowParts settings = MakeWindow(root, object, L.Window(data));
@@ -329,10 +320,10 @@ UI::UI_Button* MakeLevelButton(GameObject& parent, const std::string& name, Vec2
     b->textButton = Label(o, "Name", at, {size.x - 44, 30}, {"", ""}, 20);
     b->curLevelText = Label(o, "Level", {at.x + size.x - 40, at.y}, {40, 30}, {"", ""}, 22);
     GameObject* mark = o.scene().CreateGameObject("LevelUp", &o.transform());
-    Widget<Image>(*mark, "Mark", {at.x + size.x - 24, at.y + 34}, {20, 20})->color = UI::UI_Button::kLevelUpColor;
+    AddWidget<Image>(*mark, "Mark", {at.x + size.x - 24, at.y + 34}, {20, 20})->color = UI::UI_Button::kLevelUpColor;
     mark->SetActive(false);
     b->levelUpIcon = mark;
-    auto* bar = Widget<Image>(o, "Experience", {at.x + 6, at.y + size.y - 26}, {size.x - 12, 18});
+    auto* bar = AddWidget<Image>(o, "Experience", {at.x + 6, at.y + size.y - 26}, {size.x - 12, 18});
     bar->type = Image::Type::Filled;
     bar->color = Color{0.3f, 0.65f, 1, 1};
     b->experienceProgressBar = bar;
@@ -456,19 +447,19 @@ void BuildMainMenu(GameObject& root, const MenuLayout& layout, const Catalogue& 
         });
     }
 
-    auto* picture = Widget<RawImage>(root, "ShowcasePicture", L.showcasePicture.position, L.showcasePicture.size);
+    auto* picture = AddWidget<RawImage>(root, "ShowcasePicture", L.showcasePicture.position, L.showcasePicture.size);
     picture->gameObject().AddComponent<UI::UI_Enter>();
     menu->renderSpriteDummy = picture;
 
     const ControlLayout& ap = L.abilityPanel;
-    GameObject& abilities = Panel(root, "AbilityPanel", ap.position, ap.size)->gameObject();
+    GameObject& abilities = Panel(root, "AbilityPanel", ap);
     Label(abilities, "Title", ap.position + Vec2{20, 12}, {ap.size.x - 40, 36}, ap.text, 22);
     for (int k = 0; k < 2; ++k) {
         const Vec2 at = L.abilityButtons.At(k), size = L.abilityButtons.size;
         Button* option = MakeButton(abilities, "Option " + std::to_string(k + 1), at, size, {"", ""});
         menu->abilityLearningButtons[static_cast<std::size_t>(k)] = option;
         menu->abilityLearningIcons[static_cast<std::size_t>(k)] =
-            Widget<Image>(option->gameObject(), "Icon", at + Vec2{(size.x - 96) / 2, 12}, {96, 96});
+            AddWidget<Image>(option->gameObject(), "Icon", at + Vec2{(size.x - 96) / 2, 12}, {96, 96});
         auto* name = option->gameObject().AddComponent<LiveLabel>();
         name->label = Label(option->gameObject(), "Name", {at.x + 8, at.y + size.y - 60}, {size.x - 16, 50}, {"", ""});
         name->source = [self, k]() -> std::string {
@@ -486,7 +477,7 @@ void BuildMainMenu(GameObject& root, const MenuLayout& layout, const Catalogue& 
     GameObject& nickname = Panel(root, "NicknameWindow", np, ns)->gameObject();
     Label(nickname, "Title", np + Vec2{20, 20}, {ns.x - 40, 44}, nw.title, 26);
     Label(nickname, "Message", np + Vec2{20, 70}, {ns.x - 40, 30}, nw.message);
-    auto* field = Widget<InputField>(nickname, "NickName", np + Vec2{20, 110}, {ns.x - 40, 50});
+    auto* field = AddWidget<InputField>(nickname, "NickName", np + Vec2{20, 110}, {ns.x - 40, 50});
     field->characterLimit = L.nicknameCharacterLimit;
     field->gameObject().AddComponent<UI::UI_Enter>();
     menu->inputFieldNickName = field;

@@ -216,7 +216,11 @@ void Menu_Main::OnChangeUnitRace(int numberRace) {
 void Menu_Main::SetupLevelRace() {
     DB::DB_User* user = User();
     if (!user) return;
-    levelUser_ = gameManager->thisUser;
+    if (levelUser_ != gameManager->thisUser) {
+        // The records of another profile: nothing may be learned into them any more.
+        curLevelUnit = curLevelBase = nullptr;
+        levelUser_ = gameManager->thisUser;
+    }
     for (int i = 0; i < DB::DB_User::kRaces; ++i) levelUnitRaces[static_cast<std::size_t>(i)] = user->GetLevelRace(i);
     SetNumberDummy(curNumberDummyType);
 }

@@ -38,17 +38,8 @@ using UI::UI_Window;
 
 // The hub and the transmitter are process-wide: every scene starts from their first values.
 inline void ResetHub() {
-    Constants::debugerConstant = false;
-    Constants::language = 0;
-    Constants::mobilePlatform = false;
-    Constants::demoUser = false;
+    Constants::ResetValues();
     Constants::userName = "Player";
-    Constants::userItemCount = 0;
-    Constants::enteringUI = false;
-    Constants::saveDataUser = false;
-    Constants::exitGame = false;
-    Constants::menuState = MenuState::Authorization;
-    Constants::typeMenuState = TypeMenuState::authorization;
     Input::Input_Transmitting::actionCameraMove = false;
 }
 
