@@ -53,30 +53,6 @@ protected:
     void OnDestroy() override { subscriptions.Clear(); }
 };
 
-// The game manager's solo start through the scene driver.
-class SceneDriverStarter final : public IGameStarter {
-public:
-    explicit SceneDriverStarter(SceneManager& driver) : driver_(driver) {}
-    bool BattleIdle() const override { return driver_.typeGame == TypeGame::none && !driver_.startGame; }
-    void StartSoloGame() override {
-        driver_.typeGame = TypeGame::soloGame;
-        driver_.startGame = true;
-        driver_.SetData(driver_.dataScene);
-    }
-
-private:
-    SceneManager& driver_;
-};
-
-template <typename W>
-W* AddWidget(Scene& scene, const char* name, Transform* parent, Vec2 at, Vec2 size) {
-    GameObject* o = scene.CreateGameObject(name, parent);
-    auto* w = o->AddComponent<W>();
-    w->position = at;
-    w->size = size;
-    return w;
-}
-
 const char* MenuStateName(MenuState s) {
     switch (s) {
         case MenuState::Authorization: return "Authorization";
@@ -151,24 +127,20 @@ MainGame::~MainGame() {
 void MainGame::BuildLoaderScene(Scene& s) {
     GameObject* canvas = s.CreateGameObject("Canvas");
     canvas->AddComponent<Canvas>();
-    Transform* c = &canvas->transform();
-    auto* title = AddWidget<Text>(s, "Title", c, {760, 380}, {400, 90});
+    auto* title = AddWidget<Text>(*canvas, "Title", {760, 380}, {400, 90});
     title->text = "Tarnwick";
     title->fontSize = 72;
-    auto* caption = AddWidget<Text>(s, "Caption", c, {560, 600}, {800, 30});
+    auto* caption = AddWidget<Text>(*canvas, "Caption", {560, 600}, {800, 30});
     caption->text = "Loading the battlefield...";
     caption->fontSize = 24;
-    auto* frame = AddWidget<Image>(s, "ProgressFrame", c, {556, 646}, {808, 36});
+    auto* frame = AddWidget<Image>(*canvas, "ProgressFrame", {556, 646}, {808, 36});
     frame->color = {0.05f, 0.06f, 0.08f, 0.9f};
     frame->raycastTarget = false;
-    GameObject* barObject = s.CreateGameObject("ProgressBar", c);
-    auto* bar = barObject->AddComponent<Image>();
+    auto* bar = AddWidget<Image>(*canvas, "ProgressBar", {560, 650}, {800, 28});
     bar->type = Image::Type::Filled;
-    bar->position = {560, 650};
-    bar->size = {800, 28};
     bar->color = {0.35f, 0.75f, 1.0f, 1};
     bar->SetFillAmount(0);
-    auto* percent = AddWidget<Text>(s, "ProgressText", c, {1380, 648}, {120, 32});
+    auto* percent = AddWidget<Text>(*canvas, "ProgressText", {1380, 648}, {120, 32});
     percent->text = "0%";
     percent->fontSize = 24;
 
@@ -231,8 +203,6 @@ void MainGame::BuildBattle(Scene& s) {
     };
     battle_ = std::make_unique<BattleScene>(*assets_, o);
     adapter_ = std::make_unique<BattleAdapter>(*battle_);
-    starter_ = std::make_unique<SceneDriverStarter>(battle_->sceneManager());
-    battle_->gameManager().gameStarter = starter_.get();
     AttachBattleCameras(s);
 }
 
@@ -273,7 +243,7 @@ void MainGame::BuildInterface(Scene& s) {
 
     // Shown by the game manager while the profile loads.
     GameObject* waiting = s.CreateGameObject("WaitingProgress", &canvas->transform());
-    auto* waitingText = AddWidget<Text>(s, "Text", &waiting->transform(), {760, 1000}, {400, 34});
+    auto* waitingText = AddWidget<Text>(*waiting, "Text", {760, 1000}, {400, 34});
     waitingText->text = "Loading your profile...";
     waitingText->fontSize = 24;
     waiting->SetActive(false);

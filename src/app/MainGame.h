@@ -98,7 +98,6 @@ private:
     Scriptables_Text_Message messages_;
     std::unique_ptr<BattleScene> battle_;
     std::unique_ptr<BattleAdapter> adapter_;
-    std::unique_ptr<IGameStarter> starter_;
     std::unique_ptr<Platform::SceneLoader> loader_;
     Platform::Subscription statusSubscription_;
     bool firstScreenOpened_ = false;

@@ -222,6 +222,7 @@ void BattleScene::BuildObjects() {
     // Disabled until the player's profile is ready.
     sm.SetEnabled(false);
     gameManager_->sceneManager = sceneManager_;
+    gameManager_->gameStarter = &starter_;
 
     for (std::size_t i = 0; i < s.bases.size(); ++i) {
         const auto& p = s.bases[i];
@@ -291,10 +292,20 @@ void BattleScene::SetReadyPlayer(std::shared_ptr<DB::DB_User> profile) {
 }
 
 void BattleScene::StartSoloBattle() {
-    SceneManager& sm = *sceneManager_;
+    GameManager::Debug("Запуск игры в соло");
+    starter_.StartSoloGame();
+}
+
+bool BattleScene::SoloStarter::BattleIdle() const {
+    const SceneManager& sm = battle_.sceneManager();
+    return sm.typeGame == TypeGame::none && !sm.startGame;
+}
+
+// The game manager has announced the solo start itself.
+void BattleScene::SoloStarter::StartSoloGame() {
+    SceneManager& sm = battle_.sceneManager();
     sm.typeGame = TypeGame::soloGame;
     sm.startGame = true;
-    GameManager::Debug("Запуск игры в соло");
     sm.SetData(sm.dataScene);
 }
 

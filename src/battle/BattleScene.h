@@ -84,6 +84,17 @@ public:
     void StartSoloBattle();
 
 private:
+    // The game manager's solo start: the scene driver's game type, start flag and SetData.
+    class SoloStarter final : public IGameStarter {
+    public:
+        explicit SoloStarter(BattleScene& battle) : battle_(battle) {}
+        bool BattleIdle() const override;
+        void StartSoloGame() override;
+
+    private:
+        BattleScene& battle_;
+    };
+
     void BuildPrefabs();
     void BuildObjects();
 
@@ -94,6 +105,7 @@ private:
     Platform::Prefab hudTemplate_;
     Platform::Prefab cloudTemplate_;
     Platform::LocalAdsService ads_;
+    SoloStarter starter_{*this};
     std::unique_ptr<Platform::Scene> scene_;
     Platform::Scene* scenePtr_ = nullptr;
     SceneManager* sceneManager_ = nullptr;

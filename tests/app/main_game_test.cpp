@@ -167,14 +167,19 @@ TEST(MainGame, ARememberedSignInOutlivesTheRunAndTheNextStartGoesStraightToThePr
     EXPECT_EQ(items->status, 401) << "the logged-out token no longer works";
 }
 
+// A kept sign-in with a token the store never gave out.
+void KeepStranger(const Home& home, const std::string& store, const std::string& login) {
+    KeptSignIn k;
+    k.store = store;
+    k.login = login;
+    k.accountId = "0123456789abcdef0123456789abcdef";
+    k.token = std::string(64, 'b');
+    ASSERT_TRUE(k.Save(home.KeptPath()));
+}
+
 TEST(MainGame, AKeptTokenTheStoreRefusesShowsTheSignInAndIsForgotten) {
     Home home;
-    KeptSignIn stale;
-    stale.store = "embedded";
-    stale.login = "alice";
-    stale.accountId = "0123456789abcdef0123456789abcdef";
-    stale.token = std::string(64, 'b');
-    ASSERT_TRUE(stale.Save(home.KeptPath()));
+    KeepStranger(home, "embedded", "alice");
     Start s(home);
     ASSERT_TRUE(s.RunUntil([&] { return s.service() && s.service()->state() == AccountMenuState::AuthorizationFailed; }));
     EXPECT_NE(s.service()->statusMessage().find("expired"), std::string::npos) << s.service()->statusMessage();
@@ -187,12 +192,7 @@ TEST(MainGame, AKeptTokenTheStoreRefusesShowsTheSignInAndIsForgotten) {
 
 TEST(MainGame, ASignInKeptForAnotherStoreIsNotUsed) {
     Home home;
-    KeptSignIn other;
-    other.store = "http://elsewhere.example/";
-    other.login = "zed";
-    other.accountId = "0123456789abcdef0123456789abcdef";
-    other.token = std::string(64, 'c');
-    ASSERT_TRUE(other.Save(home.KeptPath()));
+    KeepStranger(home, "http://elsewhere.example/", "zed");
     Start s(home);
     ASSERT_TRUE(s.Screens());
     // Nobody signed in at this store yet: registration, and nothing sent with the other store's token.

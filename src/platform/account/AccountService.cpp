@@ -35,10 +35,7 @@ public:
         c->color = kCaption;
         c->fontSize = 20;
         y_ += 28;
-        auto* o = root_.scene().CreateGameObject(name, &root_.transform());
-        auto* f = o->AddComponent<InputField>();
-        f->position = {kColumnX, y_};
-        f->size = {kColumnWidth, 46};
+        auto* f = AddWidget<InputField>(root_, name, {kColumnX, y_}, {kColumnWidth, 46});
         f->characterLimit = 64;
         f->contentType = type;
         y_ += 46 + kRow;
@@ -72,36 +69,24 @@ public:
     }
     // The panel behind everything placed so far.
     void Panel() {
-        auto* o = root_.scene().CreateGameObject("Panel", &root_.transform());
-        o->AddComponent<Canvas>()->sortingOrder = panelOrder_;
-        auto* img = o->AddComponent<Image>();
+        auto* img = AddWidget<Image>(root_, "Panel", {kColumnX - 40, top_ - 40}, {kColumnWidth + 80, y_ - top_ + 60});
+        img->gameObject().AddComponent<Canvas>()->sortingOrder = panelOrder_;
         img->color = kPanel;
         img->raycastTarget = false;
-        img->position = {kColumnX - 40, top_ - 40};
-        img->size = {kColumnWidth + 80, y_ - top_ + 60};
     }
 
 private:
     Text* AddText(const char* name, const char* text, Vec2 at, Vec2 size) {
-        auto* o = root_.scene().CreateGameObject(name, &root_.transform());
-        auto* t = o->AddComponent<Text>();
+        auto* t = AddWidget<Text>(root_, name, at, size);
         t->text = text;
-        t->position = at;
-        t->size = size;
         t->raycastTarget = false;
         return t;
     }
     Button* AddButton(const char* name, const char* label, Vec2 at, Vec2 size) {
-        auto* o = root_.scene().CreateGameObject(name, &root_.transform());
-        auto* b = o->AddComponent<Button>();
-        b->position = at;
-        b->size = size;
-        auto* l = root_.scene().CreateGameObject("Label", &o->transform());
-        auto* t = l->AddComponent<Text>();
+        auto* b = AddWidget<Button>(root_, name, at, size);
+        auto* t = AddWidget<Text>(b->gameObject(), "Label", {at.x + 14, at.y + (size.y - 30) * 0.5f}, {size.x - 28, 30});
         t->text = label;
         t->fontSize = 22;
-        t->position = {at.x + 14, at.y + (size.y - 30) * 0.5f};
-        t->size = {size.x - 28, 30};
         t->raycastTarget = false;
         return b;
     }
@@ -418,32 +403,16 @@ void AccountService::ShowInventory() {
     itemSubscriptions_.Clear();
     for (Transform* child : list->transform().children()) scene().Destroy(&child->gameObject());
     const Vec3 origin = list->transform().localPosition;
-    if (inventory_.empty()) {
-        auto* none = scene().CreateGameObject("Empty", &list->transform());
-        auto* t = none->AddComponent<Text>();
-        t->text = "No items yet";
-        t->position = {origin.x, origin.y};
-        t->size = {kColumnWidth, 30};
-    }
+    if (inventory_.empty()) AddWidget<Text>(*list, "Empty", {origin.x, origin.y}, {kColumnWidth, 30})->text = "No items yet";
     int shown = 0;
     for (const auto& item : inventory_) {
         if (shown == kInventoryRows) break;
         const float y = origin.y + kItemRowHeight * static_cast<float>(shown++);
         auto* row = scene().CreateGameObject("Item_" + item.itemId, &list->transform());
-        auto* label = scene().CreateGameObject("Label", &row->transform());
-        auto* text = label->AddComponent<Text>();
-        text->text = item.itemId + " x" + std::to_string(item.quantity);
-        text->position = {origin.x, y + 8};
-        text->size = {kColumnWidth - 150, 30};
-        auto* use = scene().CreateGameObject("Use", &row->transform());
-        auto* button = use->AddComponent<Button>();
-        button->position = {origin.x + kColumnWidth - 130, y};
-        button->size = {130, kItemRowHeight - 8};
-        auto* useLabel = scene().CreateGameObject("Label", &use->transform());
-        auto* useText = useLabel->AddComponent<Text>();
-        useText->text = "Use";
-        useText->position = {button->position.x + 14, y + 8};
-        useText->size = {100, 30};
+        AddWidget<Text>(*row, "Label", {origin.x, y + 8}, {kColumnWidth - 150, 30})->text =
+            item.itemId + " x" + std::to_string(item.quantity);
+        auto* button = AddWidget<Button>(*row, "Use", {origin.x + kColumnWidth - 130, y}, {130, kItemRowHeight - 8});
+        AddWidget<Text>(button->gameObject(), "Label", {button->position.x + 14, y + 8}, {100, 30})->text = "Use";
         const std::string id = item.itemId;
         itemSubscriptions_.Add(button->onClick.Subscribe([this, id] { ConsumeItem(id, 1); }));
     }
