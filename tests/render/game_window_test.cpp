@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -409,6 +410,8 @@ struct BadInputCase {
     // What must hold at the end, to show that nothing was lost.
     std::function<void(const Home&, const GameRun&)> after;
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public GameWindow, public ::testing::WithParamInterface<BadInputCase> {};
 
