@@ -119,6 +119,17 @@ public:
     bool Read(std::string_view member, Vec3& out, Need need, Range range = {}) const;
     // Three numbers from 0 to 1; alpha stays 1.
     bool Read(std::string_view member, Color& out, Need need) const;
+    // A list of exactly N texts.
+    template <std::size_t N>
+    bool Read(std::string_view member, std::array<std::string, N>& out, Need need) const {
+        auto n = Get(member, need);
+        if (!n || !n->IsList(Count::Exactly(N))) return false;
+        std::array<std::string, N> texts;
+        bool ok = true;
+        for (std::size_t i = 0; i < N; ++i) ok = n->Items()[i].As(texts[i]) && ok;
+        if (ok) out = std::move(texts);
+        return ok;
+    }
     // A name from `names`; the enumerator is its position.
     template <typename E, std::size_t N>
     bool ReadName(std::string_view member, E& out, const std::array<const char*, N>& names, Need need) const {
