@@ -71,7 +71,7 @@ BattleSettings BattleSettings::Parse(const json& doc, const std::string& file) {
     for (const DataNode& b : PerBase(root, "bases")) {
         if (!b.IsObject()) continue;
         Placement p;
-        b.Read("name", p.name, Need::Required, Platform::Text::NonEmpty);
+        b.Read("name", p.name, Need::Required, Platform::Empty::Refused);
         b.Read("position", p.position, Need::Required, kPosition);
         b.Read("yaw", p.yaw, Need::Optional, Range::Between(-360, 360));
         s.bases.push_back(p);

@@ -25,14 +25,14 @@ constexpr double kMaxSeconds = 1e6;
 AnimationClip ParseClip(const DataNode& n, bool needFunction) {
     AnimationClip clip;
     if (!n.IsObject()) return clip;
-    n.Read("name", clip.name, Need::Required, Text::NonEmpty);
+    n.Read("name", clip.name, Need::Required, Empty::Refused);
     n.Read("length", clip.length, Need::Required, Range::AboveAndAtMost(0, kMaxSeconds));
     n.Read("loop", clip.loop, Need::Optional);
     for (const DataNode& en : n.List("events", Need::Optional)) {
         if (!en.IsObject()) continue;
         AnimationEvent e;
         en.Read("time", e.time, Need::Required, Range::Between(0, clip.length));
-        en.Read("function", e.functionName, needFunction ? Need::Required : Need::Optional, Text::NonEmpty);
+        en.Read("function", e.functionName, needFunction ? Need::Required : Need::Optional, Empty::Refused);
         en.Read("floatParameter", e.floatParameter, Need::Optional);
         en.Read("intParameter", e.intParameter, Need::Optional);
         en.Read("stringParameter", e.stringParameter, needFunction ? Need::Optional : Need::Required);
@@ -46,8 +46,8 @@ AnimationClip ParseClip(const DataNode& n, bool needFunction) {
 void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& layer) {
     if (!n.IsObject()) return;
     std::string from, to;
-    const bool hasFrom = n.Read("from", from, Need::Required, Text::NonEmpty);
-    const bool hasTo = n.Read("to", to, Need::Required, Text::NonEmpty);
+    const bool hasFrom = n.Read("from", from, Need::Required, Empty::Refused);
+    const bool hasTo = n.Read("to", to, Need::Required, Empty::Refused);
     AnimatorTransition t;
     t.to = -1;
     int fromIndex = -1;
@@ -68,7 +68,7 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
         std::string param;
         // Only a parameter that exists may be indexed: a missing name leaves none.
         int parameter = -1;
-        if (cn.Read("parameter", param, Need::Required, Text::NonEmpty)) {
+        if (cn.Read("parameter", param, Need::Required, Empty::Refused)) {
             parameter = c.FindParameter(param);
             if (parameter < 0) cn.Error("parameter", "no parameter named \"" + param + "\"");
         }
@@ -95,7 +95,7 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
 void ParseParameter(const DataNode& n, AnimatorController& c) {
     if (!n.IsObject()) return;
     AnimatorParameter p;
-    n.Read("name", p.name, Need::Required, Text::NonEmpty);
+    n.Read("name", p.name, Need::Required, Empty::Refused);
     n.ReadName("type", p.type, kParameterTypes, Need::Required);
     if (auto d = n.Get("default", Need::Optional)) {
         if (d->value().is_boolean())
@@ -112,16 +112,16 @@ void ParseParameter(const DataNode& n, AnimatorController& c) {
 void ParseLayer(const DataNode& n, AnimatorController& c) {
     AnimatorLayer layer;
     if (!n.IsObject()) return;
-    n.Read("name", layer.name, Need::Required, Text::NonEmpty);
+    n.Read("name", layer.name, Need::Required, Empty::Refused);
     for (const DataNode& sn : n.List("states", Need::Required, Count::AtLeast(1))) {
         if (!sn.IsObject()) continue;
         AnimatorState s;
         std::string clip;
-        sn.Read("name", s.name, Need::Required, Text::NonEmpty);
+        sn.Read("name", s.name, Need::Required, Empty::Refused);
         if (s.name == kAnyState) sn.Error("name", "\"Any State\" is reserved");
         if (!s.name.empty() && layer.FindState(s.name) >= 0)
             sn.Error("name", "duplicate state \"" + s.name + "\"");
-        if (sn.Read("clip", clip, Need::Required, Text::NonEmpty)) {
+        if (sn.Read("clip", clip, Need::Required, Empty::Refused)) {
             s.clip = c.FindClip(clip);
             if (s.clip < 0) {
                 sn.Error("clip", "no clip named \"" + clip + "\"");
@@ -132,7 +132,7 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
         layer.states.push_back(std::move(s));
     }
     std::string def;
-    if (n.Read("defaultState", def, Need::Required, Text::NonEmpty)) {
+    if (n.Read("defaultState", def, Need::Required, Empty::Refused)) {
         layer.defaultState = layer.FindState(def);
         if (layer.defaultState < 0) {
             n.Error("defaultState", "no state named \"" + def + "\"");
@@ -146,7 +146,7 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
 std::shared_ptr<AnimatorController> ParseController(const DataNode& n) {
     auto c = std::make_shared<AnimatorController>();
     if (!n.IsObject()) return c;
-    n.Read("name", c->name, Need::Required, Text::NonEmpty);
+    n.Read("name", c->name, Need::Required, Empty::Refused);
     for (const DataNode& pn : n.List("parameters", Need::Required)) ParseParameter(pn, *c);
     for (const DataNode& cn : n.List("clips", Need::Required, Count::AtLeast(1))) {
         AnimationClip clip = ParseClip(cn, true);
@@ -196,7 +196,7 @@ AnimationLibrary AnimationLibrary::Parse(const json& doc, const std::string& fil
     for (const DataNode& sn : root.List("crowdClipSets", Need::Optional)) {
         auto set = std::make_shared<CrowdClipSet>();
         if (!sn.IsObject()) continue;
-        sn.Read("name", set->name, Need::Required, Text::NonEmpty);
+        sn.Read("name", set->name, Need::Required, Empty::Refused);
         if (!set->name.empty() && !setNames.insert(set->name).second)
             sn.Error("name", "duplicate clip set \"" + set->name + "\"");
         for (const DataNode& cn : sn.List("clips", Need::Required)) set->clips.push_back(ParseClip(cn, false));

@@ -152,8 +152,8 @@ bool DataNode::Read(std::string_view member, std::int64_t& out, Need need, Range
     return ReadMember(*this, member, out, need, range);
 }
 bool DataNode::Read(std::string_view member, bool& out, Need need) const { return ReadMember(*this, member, out, need); }
-bool DataNode::Read(std::string_view member, std::string& out, Need need, Text text) const {
-    return ReadMember(*this, member, out, need, text);
+bool DataNode::Read(std::string_view member, std::string& out, Need need, Empty empty) const {
+    return ReadMember(*this, member, out, need, empty);
 }
 bool DataNode::Read(std::string_view member, Vec2& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
@@ -268,13 +268,13 @@ bool DataNode::As(bool& out) const {
     return true;
 }
 
-bool DataNode::As(std::string& out, Text text) const {
+bool DataNode::As(std::string& out, Empty empty) const {
     if (!value_->is_string()) {
         Error(TypeProblem("a string", *value_));
         return false;
     }
     const auto& s = value_->get_ref<const std::string&>();
-    if (text == Text::NonEmpty && s.empty()) {
+    if (empty == Empty::Refused && s.empty()) {
         Error("must not be empty");
         return false;
     }

@@ -72,7 +72,7 @@ struct Count {
 };
 
 // Whether a text may be empty.
-enum class Text { Any, NonEmpty };
+enum class Empty { Allowed, Refused };
 
 // Shortest decimal form of a number, as the problem texts show it.
 std::string FormatNumber(double v);
@@ -113,7 +113,7 @@ public:
     bool Read(std::string_view member, std::int32_t& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, std::int64_t& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, bool& out, Need need) const;
-    bool Read(std::string_view member, std::string& out, Need need, Text text = Text::Any) const;
+    bool Read(std::string_view member, std::string& out, Need need, Empty empty = Empty::Allowed) const;
     // Lists of two or three numbers.
     bool Read(std::string_view member, Vec2& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, Vec3& out, Need need, Range range = {}) const;
@@ -152,7 +152,7 @@ public:
     bool As(std::int32_t& out, Range range = {}) const;
     bool As(std::int64_t& out, Range range = {}) const;
     bool As(bool& out) const;
-    bool As(std::string& out, Text text = Text::Any) const;
+    bool As(std::string& out, Empty empty = Empty::Allowed) const;
     bool As(Vec2& out, Range range = {}) const;
     bool As(Vec3& out, Range range = {}) const;
     bool As(Color& out) const;
