@@ -26,7 +26,7 @@ std::vector<std::string> TextFilter::ParseList(std::string_view text, const std:
     // An empty fragment would match everywhere and never advance; an empty list filters nothing.
     for (const DataNode& entry : root.List("textFoltrTexts", Need::Required, Count::AtLeast(1))) {
         std::string fragment;
-        if (entry.As(fragment, Tarnwick::Platform::Text::NonEmpty)) out.push_back(std::move(fragment));
+        if (entry.As(fragment, Tarnwick::Platform::Empty::Refused)) out.push_back(std::move(fragment));
     }
     reader.ThrowIfAny();
     return out;
