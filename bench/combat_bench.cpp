@@ -17,11 +17,12 @@
 #include <random>
 #include <vector>
 
-#include "battle/Catalogue.h"
+#include "Skirmish.h"
+#include "catalogue/Catalogue.h"
 #include "platform/Battlefield.h"
 #include "platform/Navigation.h"
-#include "units/Skirmish.h"
 #include "units/System_Unit.h"
+#include "units/UnitTemplate.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Platform;
@@ -44,7 +45,7 @@ CombatField& GetCombatField() {
         CombatField out;
         out.bf = LoadBattlefield(DefaultBattlefieldPath());
         out.mesh = NavMesh::Build(out.bf);
-        out.catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+        out.catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
         return out;
     }();
     return f;

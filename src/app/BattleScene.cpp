@@ -65,7 +65,7 @@ struct CrowdClockStop : SceneSystem {
 
 std::unique_ptr<BattleAssets> BattleAssets::Load() {
     auto a = std::make_unique<BattleAssets>();
-    a->catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    a->catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     a->settings = BattleSettings::Load();
     a->battlefield = LoadBattlefield(DefaultBattlefieldPath());
     a->navMesh = NavMesh::Build(a->battlefield);

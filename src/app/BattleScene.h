@@ -12,9 +12,9 @@
 
 #include "account/GameManager.h"
 #include "battle/BattleSettings.h"
-#include "battle/Catalogue.h"
 #include "battle/SceneManager.h"
 #include "battle/UI_Manager.h"
+#include "catalogue/Catalogue.h"
 #include "platform/Ads.h"
 #include "platform/Battlefield.h"
 #include "platform/Navigation.h"

@@ -6,10 +6,11 @@
 
 #include "app/Commands.h"
 #include "app/Flags.h"
-#include "battle/Catalogue.h"
 #include "battle/SceneManager.h"
 #include "battle/System_Base.h"
+#include "catalogue/Catalogue.h"
 #include "units/System_Unit.h"
+#include "units/UnitTemplate.h"
 
 namespace Tarnwick::App {
 
@@ -61,7 +62,7 @@ int DemoEconomy(const Args& args) {
 
     std::unique_ptr<Catalogue> catalogue;
     try {
-        catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+        catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     } catch (const DataError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitFailure;

@@ -15,8 +15,8 @@
 #include "app/BattleScene.h"
 #include "app/Commands.h"
 #include "app/SignedInSession.h"
-#include "battle/BattleTypes.h"
 #include "battle/System_Base.h"
+#include "catalogue/BattleTypes.h"
 #include "input/Input_Transmitting.h"
 
 namespace Tarnwick::App {

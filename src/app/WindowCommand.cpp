@@ -12,16 +12,16 @@
 #include "app/BattleScene.h"
 #include "app/Flags.h"
 #include "app/WindowScene.h"
-#include "battle/BattleTypes.h"
 #include "battle/SceneLighting.h"
 #include "battle/System_Base.h"
 #include "battle/UI_Manager.h"
+#include "catalogue/BattleTypes.h"
 #include "input/Input_Transmitting.h"
 #include "platform/DataError.h"
 #include "platform/Widgets.h"
-#include "units/System_Unit.h"
 #include "render/Png.h"
 #include "render/Window.h"
+#include "units/System_Unit.h"
 
 namespace Tarnwick::App {
 
@@ -100,8 +100,9 @@ public:
             b.color = u->teamColors[u->IsLocalPlayers() ? 0 : 1];
             if (u->iAmBuilding) {
                 // The own building's health is a HUD text; only the enemy's gets a bar.
-                if (u->IsLocalPlayers() || !u->thisBase || u->thisBase->maxHealth <= 0) continue;
-                b.fraction = u->health / u->thisBase->maxHealth;
+                const System::System_Base* base = System::System_Base::Of(u);
+                if (u->IsLocalPlayers() || !base || base->maxHealth <= 0) continue;
+                b.fraction = u->health / base->maxHealth;
                 b.large = true;
                 b.worldPosition = u->transform().position() + Platform::Vec3{0, 16, 0};
             } else {

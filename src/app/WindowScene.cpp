@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/Scriptables_Unit_Race.h"
+#include "catalogue/Scriptables_Unit_Race.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/Physics.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
-#include "units/System_Weapon.h"
+#include "units/UnitTemplate.h"
 
 namespace Tarnwick::App {
 
@@ -111,7 +111,7 @@ struct CatalogueScene::Impl {
 
 CatalogueScene::CatalogueScene(Options options)
     : options_(options), impl_(std::make_unique<Impl>()) {
-    catalogue_ = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    catalogue_ = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     battlefield_ = LoadBattlefield(DefaultBattlefieldPath());
     AnimationLibrary animations = AnimationLibrary::Load(AnimationLibrary::DefaultPath());
     for (const auto& c : animations.controllers())
@@ -194,7 +194,7 @@ bool CatalogueScene::SpawnUnit(int side, int type, Vec3 position) {
     };
     auto [lf, lh] = bone("leftForearm", "leftHand", {-0.35f, 1.25f, 0});
     auto [rf, rh] = bone("rightForearm", "rightHand", {0.35f, 1.25f, 0});
-    auto attach = [&](System::System_Weapon* w) {
+    auto attach = [&](const WeaponTemplate* w) {
         if (!w || !w->weaponObject) return;
         GameObject* b = w->weaponBone == System::WeaponBone::leftHand       ? lh
                         : w->weaponBone == System::WeaponBone::rightHand    ? rh

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "platform/Animator.h"
 #include "platform/Battlefield.h"
 #include "platform/Scene.h"

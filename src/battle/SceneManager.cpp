@@ -284,6 +284,8 @@ void SceneManager::EndGame(bool isVictory) {
         }
         if (UI::UI_Manager* hud = uIManager.get()) hud->VisibledReward(expBase, expUnit, rewardAds);
     }
+    // Orders end with the battle, and the HUD keeps the final values rather than the reset's.
+    if (UI::UI_Manager* hud = uIManager.get()) hud->SetupBase(nullptr);
     if (typeGame == TypeGame::multyPlayer && networkManager && networkManager->IsInRoom()) networkManager->LeaveRoom();
     typeGame = TypeGame::none;
     startGame = false;
@@ -357,6 +359,10 @@ void SceneManager::SetKilledUnit(Platform::Transform* killedTransform, const std
     killUnit_ = nameClass;
     oldKilledUnit = killedTransform;
     OnKilledUnit_Event.Raise(nameClass);
+}
+
+System::IUnitOwner* SceneManager::GetBase(int index) const {
+    return index >= 0 && index < static_cast<int>(bases.size()) ? bases[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 void SceneManager::SetBuyUnit(const std::string& nameClass) {

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "account/GameManager.h"
-#include "battle/BattleTypes.h"
 #include "battle/Data_SceneManager.h"
 #include "battle/SceneLighting.h"
+#include "catalogue/BattleTypes.h"
 #include "platform/Ads.h"
 #include "platform/Event.h"
 #include "platform/Scene.h"
 #include "platform/TransformRef.h"
+#include "units/IBattleReferee.h"
 
 namespace Tarnwick::System {
 class System_Base;
@@ -27,7 +28,7 @@ class UI_Manager;
 
 namespace Tarnwick {
 
-class SceneManager : public Platform::Component, public ISceneDriver, public Platform::IAdsListener {
+class SceneManager : public System::IBattleReferee, public ISceneDriver, public Platform::IAdsListener {
 public:
     using KilledUnit = Platform::Event<const std::string&>;
     using BuyUnit = Platform::Event<const std::string&>;
@@ -94,14 +95,18 @@ public:
     void ClearScene();
     void SendDataBase();
     void GetDataBase(const Data_Base& newDataBase);
-    // One kill is reported once, however many blows land on it.
-    void SetKilledUnit(Platform::Transform* killedTransform, const std::string& nameClass);
+    void SetKilledUnit(Platform::Transform* killedTransform, const std::string& nameClass) override;
     void SetBuyUnit(const std::string& nameClass);
     int RandomPlayerNumber();
     void SetShowAds(bool value);
     void SetupAds();
     void StartAds(const std::string& nameVideo);
     void ChangeGraphicsSetting(int value);
+
+    // What the unit code asks of the scene driver.
+    int GetPlayerNumber() const override { return playerNumber; }
+    int GetEnemyNumber() const override { return enemyNumber; }
+    System::IUnitOwner* GetBase(int index) const override;
 
     // Ads callbacks.
     void OnAdsReady(const std::string& placementId) override;

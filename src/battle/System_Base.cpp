@@ -40,6 +40,23 @@ const Scriptables_Unit_Type* System_Base::UnitTypeRecord(int numberUnit) const {
     return race->unitTypes[static_cast<std::size_t>(numberUnit)];
 }
 
+System_Base* System_Base::Of(const System_Unit* building) {
+    return building ? dynamic_cast<System_Base*>(building->thisBase.get()) : nullptr;
+}
+
+void System_Base::AddExperience(int numberUnitType, float damage) {
+    totalExperienceBase += damage;
+    if (numberUnitType >= 0 && numberUnitType < static_cast<int>(totalExperienceUnits.size()))
+        totalExperienceUnits[static_cast<std::size_t>(numberUnitType)] += damage;
+}
+
+void System_Base::AddToUnitGroup(System_Unit& unit) { unitGroup.emplace_back(&unit); }
+
+bool System_Base::InOnlineBattle() const {
+    const SceneManager* sm = sceneManager.get();
+    return sm && sm->typeGame == TypeGame::multyPlayer;
+}
+
 void System_Base::AddGold(float count, bool plus) {
     if (plus && thisUser && thisUser->userName == DoubleGoldAccount()) count *= 2;
     gold_ = plus ? gold_ + count : gold_ - count;
@@ -93,7 +110,7 @@ void System_Base::OnBuyUnit(int buyNumberUnit) {
     AddGold(static_cast<float>(price), false);
     float time = type->timePurchase;
     for (const auto& b : GetCurrentBonus(buyNumberUnit, TypeStats::timePurchase)) time -= b.statBonus.countStats * time;
-    queuePurchasesList.push_back({buyNumberUnit, time});
+    queuePurchasesList.push_back({buyNumberUnit, time, static_cast<float>(price)});
     BusyDelta(buyNumberUnit, +1);
 }
 
@@ -184,8 +201,7 @@ void System_Base::UpgradeBase(int newLevel) {
 void System_Base::CancelQueueUnits() {
     for (const QueuePurchase& order : queuePurchasesList) {
         BusyDelta(order.numberUnit, -1);
-        if (const Scriptables_Unit_Type* type = UnitTypeRecord(order.numberUnit))
-            AddGold(static_cast<float>(type->priceGold), true);
+        AddGold(order.chargedGold, true);
     }
     queuePurchasesList.clear();
     timerQueuePurchase = kQueueIdle;
@@ -245,7 +261,9 @@ void System_Base::ChangeLevelBase(int level) {
 }
 
 void System_Base::SetBonusAI() {
-    bonusAI *= 2;
+    // Units take their statistics times (1 + bonusAI): a weakening bonus stops doubling
+    // before that factor would reach zero, so no unit is bought dead and turrets still hurt.
+    if (bonusAI >= 0 || bonusAI * 2 > -1) bonusAI *= 2;
     AddGold(static_cast<float>(realLvl_ * 2500), true);
 }
 
@@ -306,8 +324,7 @@ void System_Base::ProcessUpgrade(float dt) {
 
 void System_Base::ProcessBonusAI(float dt) {
     if (bonusTimerAI <= 0) {
-        bonusAI *= 2;
-        AddGold(static_cast<float>(realLvl_ * 2500), true);
+        SetBonusAI();
         bonusTimerAI = bonusTimerAIStart;
     } else {
         bonusTimerAI -= dt;

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "account/DB_User.h"
-#include "battle/Scriptables_AI_Behavior.h"
-#include "battle/Scriptables_Unit_Race.h"
+#include "catalogue/Scriptables_AI_Behavior.h"
+#include "catalogue/Scriptables_Unit_Race.h"
 #include "platform/Scene.h"
 #include "platform/TransformRef.h"
+#include "units/IUnitOwner.h"
 
 namespace Tarnwick {
 class SceneManager;
@@ -27,9 +28,11 @@ class System_Base_AttackPoint;
 struct QueuePurchase {
     int numberUnit = 0;
     float timerQueuePurchase = 0;
+    // What the order cost, bonuses applied; a cancellation gives back this, not the list price.
+    float chargedGold = 0;
 };
 
-class System_Base : public Platform::Component {
+class System_Base : public IUnitOwner {
 public:
     using ChangeGold = Platform::Event<float>;
     using ChangeUnitGroupCount = Platform::Event<int, int>;
@@ -81,18 +84,18 @@ public:
     // The account whose gains count twice; a setting of the game.
     static std::string& DoubleGoldAccount();
 
-    void AddGold(float count, bool plus);
+    void AddGold(float count, bool plus) override;
     void SetupUser(std::shared_ptr<DB::DB_User> curUser);
     void SetupBase();
     void ActiveBase(bool isActive);
     void OnBuyUnit(int buyNumberUnit);
     void SpawnUnit(int numberNewUnit);
-    void LevelUpBase(int curLevel);
+    void LevelUpBase(int curLevel) override;
     void UpgradeBase(int newLevel);
     void CancelQueueUnits();
     void CancelQueueBase() { timerQueuePurchaseBase = 0; }
-    System_Ability_BonusStats GetUserBonus(int numberUnit, int indexBonus) const;
-    std::vector<System_Ability_BonusStats> GetCurrentBonus(int numberUnit, TypeStats typeStats) const;
+    System_Ability_BonusStats GetUserBonus(int numberUnit, int indexBonus) const override;
+    std::vector<System_Ability_BonusStats> GetCurrentBonus(int numberUnit, TypeStats typeStats) const override;
     void SetUnitGroupCount(int curCount, int maxCount);
     void SetRealLevelBase(int level);
     void ChangeLevelBase(int level);
@@ -110,6 +113,23 @@ public:
     // The race's base record, or null before the building has its race.
     const Scriptables_Unit_Type* BaseRecord() const;
     const Scriptables_Unit_Type* UnitTypeRecord(int numberUnit) const;
+    // The base a building belongs to, or null.
+    static System_Base* Of(const System_Unit* building);
+
+    // What the unit code asks of its base.
+    void AddExperience(int numberUnitType, float damage) override;
+    bool GetAI() const override { return aI; }
+    float GetBonusAI() const override { return bonusAI; }
+    float GetRewardGoldBonus() const override { return curAIBehavior ? curAIBehavior->rewardGoldBonus : 0.0f; }
+    DB::DB_User* GetThisUser() const override { return thisUser.get(); }
+    void AddToUnitGroup(System_Unit& unit) override;
+    bool InOnlineBattle() const override;
+    System_Unit* GetThisBase() const override { return thisBase.get(); }
+    System_Base_Components* GetBaseComponents() const override { return baseComponents.get(); }
+    const std::vector<Platform::Ref<System_Base_AttackPoint>>& GetAttackPoints() const override { return attackPoints; }
+    void SetUnitRace(Scriptables_Unit_Race* race) override { unitRace = race; }
+    int& Income() override { return income; }
+    float& IncomeStartTimer() override { return incomeStartTimer; }
 
 protected:
     void FixedUpdate() override;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "account/Constants.h"
-#include "battle/Scriptables_Unit_Race.h"
+#include "catalogue/Scriptables_Unit_Race.h"
 
 namespace Tarnwick::UI {
 

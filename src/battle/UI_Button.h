@@ -3,8 +3,8 @@
 // queue marker) and of the main menu (experience and level).
 #include <array>
 
-#include "battle/BattleTypes.h"
 #include "battle/UI_Button_Busy.h"
+#include "catalogue/BattleTypes.h"
 #include "platform/Ref.h"
 #include "platform/Widgets.h"
 

@@ -57,7 +57,10 @@ const Scriptables_Unit_Race* UI_Manager::PlayerRace() const {
 void UI_Manager::SetupBase(System_Base* curBase) {
     baseSubscriptions_.Clear();
     playerBase = curBase;
-    if (!curBase) return;
+    if (!curBase) {
+        SetupEnemyBase(nullptr);
+        return;
+    }
     baseSubscriptions_.Add(curBase->OnChangeGold_Event.Subscribe([this](float g) { ChangeGold(g); }));
     baseSubscriptions_.Add(curBase->OnChangeUnitGroupCount_Event.Subscribe([this](int c, int m) { ChangeUnitGroupCount(c, m); }));
     baseSubscriptions_.Add(curBase->OnChangeLevel_Event.Subscribe([this](int l) { ChangeLevelBase(l); }));
@@ -68,7 +71,7 @@ void UI_Manager::SetupBase(System_Base* curBase) {
     ChangeLevelBase(0);
     if (curBase->thisBase) ChangeHealth(curBase->thisBase->health);
     System::System_Unit* enemyBuilding = curBase->enemyBase.get();
-    SetupEnemyBase(enemyBuilding ? enemyBuilding->thisBase.get() : nullptr);
+    SetupEnemyBase(System_Base::Of(enemyBuilding));
 }
 
 void UI_Manager::SetupEnemyBase(System_Base* curBase) {
@@ -177,11 +180,14 @@ void UI_Manager::OnCancelQueueUnits() {
 }
 
 void UI_Manager::OnSurrender() {
+    if (!playerBase) return;
     if (GameManager* gm = gameManager.get()) gm->OnFindeTextMessage(TypeTextMessage::surrender);
 }
 
 void UI_Manager::ConfirmSurrender() {
+    // A confirmation that comes after the battle has ended gives up nothing.
     System_Base* base = playerBase.get();
+    if (!base) return;
     if (SceneManager* sm = sceneManager.get())
         if (sm->playerNumber >= 0 && sm->playerNumber < static_cast<int>(sm->bases.size()))
             base = sm->bases[static_cast<std::size_t>(sm->playerNumber)].get();

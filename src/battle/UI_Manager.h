@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/BattleTypes.h"
 #include "battle/UI_Button.h"
+#include "catalogue/BattleTypes.h"
 #include "platform/Event.h"
 #include "platform/Ref.h"
 #include "platform/Widgets.h"
@@ -55,6 +55,8 @@ public:
     // Click listeners wired by the HUD template; they live as long as the HUD.
     Platform::Subscriptions editorListeners;
 
+    // Null lets go of both bases, as at the end of a battle: the texts keep their last values
+    // and no order, upgrade, cancellation or surrender reaches a base any more.
     void SetupBase(System::System_Base* curBase);
     void SetupEnemyBase(System::System_Base* curBase);
     void StartManager();

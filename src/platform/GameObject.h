@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Component.h"
+#include "PhysicsLayer.h"
 #include "Transform.h"
 
 namespace Tarnwick::Platform {
@@ -17,7 +18,7 @@ public:
     ~GameObject() override;
 
     std::string name;
-    int layer = 0;
+    PhysicsLayer layer;
     std::string tag;
 
     Transform& transform() { return transform_; }

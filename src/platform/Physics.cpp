@@ -81,11 +81,15 @@ Obb WorldBox(const BoxCollider& b) {
     return {t.TransformPoint(b.center), t.rotation(), half};
 }
 
-float PointBoxDist2(Vec3 p, const Obb& box) {
-    Vec3 local = box.rotation.conjugate() * (p - box.center);
-    Vec3 clamped{Mathf::Clamp(local.x, -box.half.x, box.half.x), Mathf::Clamp(local.y, -box.half.y, box.half.y),
-                 Mathf::Clamp(local.z, -box.half.z, box.half.z)};
+// Squared distance from a point in the box's frame to the box.
+float LocalBoxDist2(Vec3 local, Vec3 half) {
+    Vec3 clamped{Mathf::Clamp(local.x, -half.x, half.x), Mathf::Clamp(local.y, -half.y, half.y),
+                 Mathf::Clamp(local.z, -half.z, half.z)};
     return (local - clamped).sqrMagnitude();
+}
+
+float PointBoxDist2(Vec3 p, const Obb& box) {
+    return LocalBoxDist2(box.rotation.conjugate() * (p - box.center), box.half);
 }
 
 // Separating-axis test of two oriented boxes.
@@ -111,13 +115,50 @@ bool BoxBox(const Obb& a, const Obb& b) {
     return true;
 }
 
-bool CapsuleBox(Vec3 a, Vec3 b, float r, const Obb& box) {
-    // Closest segment point found by sampling then refining toward the box.
-    float best = PointBoxDist2(a, box);
-    constexpr int kSamples = 8;
-    for (int i = 1; i <= kSamples; ++i) best = std::min(best, PointBoxDist2(a + (b - a) * (float(i) / kSamples), box));
-    return best <= r * r;
+// Squared distance from the segment a-b to the box. In the box's frame the
+// squared distance from a point of the segment is, per axis, the square of how
+// far the point lies outside the slab; each such term is a quadratic in the
+// segment parameter between the parameters where the point crosses a face, so
+// the minimum is the least of the pieces' clamped vertices.
+float SegmentBoxDist2(Vec3 a, Vec3 b, const Obb& box) {
+    const Quat toLocal = box.rotation.conjugate();
+    const Vec3 p0 = toLocal * (a - box.center), d = toLocal * (b - a);
+    const float p[3] = {p0.x, p0.y, p0.z}, v[3] = {d.x, d.y, d.z}, h[3] = {box.half.x, box.half.y, box.half.z};
+    // Where the segment crosses a face, in order (at most six), between 0 and 1.
+    float cuts[8] = {0};
+    int n = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0) continue;
+        for (float face : {-h[i], h[i]}) {
+            const float t = (face - p[i]) / v[i];
+            if (!(t > 0 && t < 1)) continue;
+            int k = n++;
+            for (; cuts[k - 1] > t; --k) cuts[k] = cuts[k - 1];
+            cuts[k] = t;
+        }
+    }
+    cuts[n++] = 1;
+    auto at = [&](float t) { return LocalBoxDist2(p0 + d * t, box.half); };
+    float best = std::min(at(0), at(1));
+    for (int k = 0; k + 1 < n; ++k) {
+        const float t0 = cuts[k], t1 = cuts[k + 1];
+        if (!(t1 > t0)) continue;
+        // Which side of each slab the piece lies on, from its middle.
+        const float mid = 0.5f * (t0 + t1);
+        float qa = 0, qb = 0;  // the piece's squared distance is qa t^2 + 2 qb t + const
+        for (int i = 0; i < 3; ++i) {
+            const float x = p[i] + v[i] * mid;
+            if (x > h[i] || x < -h[i]) {
+                qa += v[i] * v[i];
+                qb += v[i] * (p[i] - (x > h[i] ? h[i] : -h[i]));
+            }
+        }
+        best = std::min(best, at(qa > 0 ? Mathf::Clamp(-qb / qa, t0, t1) : mid));
+    }
+    return best;
 }
+
+bool CapsuleBox(Vec3 a, Vec3 b, float r, const Obb& box) { return SegmentBoxDist2(a, b, box) <= r * r; }
 
 Obb BoxOf(const WorldShape& w) { return {w.a, w.rotation, w.b}; }
 }  // namespace
@@ -226,7 +267,7 @@ bool ShapesMeet(const WorldShape& x, const WorldShape& y) {
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
-    auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    auto ua = static_cast<std::size_t>(CheckedLayer(a)), ub = static_cast<std::size_t>(CheckedLayer(b));
     if (collide) {
         matrix_[ua] |= 1u << b;
         matrix_[ub] |= 1u << a;
@@ -298,7 +339,7 @@ void PhysicsWorld::Integrate(float dt) {
 
 bool PhysicsWorld::Interacts(const Entry& a, const Entry& b) const {
     if (!a.trigger && !b.trigger) return false;
-    if (!LayersCollide(a.layer, b.layer)) return false;
+    if (!Meets(a.layer, b.layer)) return false;
     // Triggers need a body on one side; parts of one body never meet.
     return (a.body || b.body) && a.body != b.body;
 }

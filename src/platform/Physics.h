@@ -126,8 +126,9 @@ public:
     // times it sparse ones. The pairs found do not depend on it.
     float cellSize = 8.0f;
 
+    // Both take layers 0..31 and throw std::out_of_range for any other, changing nothing.
     void SetLayerCollision(int layerA, int layerB, bool collide);
-    bool LayersCollide(int a, int b) const { return (matrix_[static_cast<std::size_t>(a)] >> b) & 1u; }
+    bool LayersCollide(int a, int b) const { return Meets(CheckedLayer(a), CheckedLayer(b)); }
 
     // Integrates bodies and records new trigger overlaps.
     void Step(float dt);
@@ -170,6 +171,7 @@ private:
     struct Pair {
         std::uint32_t lo, hi;
     };
+    bool Meets(int a, int b) const { return (matrix_[static_cast<std::size_t>(a)] >> b) & 1u; }
     bool Interacts(const Entry& a, const Entry& b) const;
     void Consider(std::uint32_t i, std::uint32_t j);
 

@@ -2,6 +2,7 @@
 // Weak handles to scene objects. A Ref reads null once its object has been
 // freed, so holders never touch a destroyed object.
 #include <memory>
+#include <type_traits>
 
 namespace Tarnwick::Platform {
 
@@ -27,7 +28,9 @@ public:
     Ref(T* p) : ptr_(p) {
         if (p) life_ = static_cast<const Object*>(p)->LifeToken();
     }
+    // Only where a U* converts to a T* (up the hierarchy); RefCast checks the other way.
     template <typename U>
+        requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
     T* get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
@@ -42,5 +45,11 @@ private:
     T* ptr_ = nullptr;
     std::weak_ptr<const void> life_;
 };
+
+// The checked cast: null unless the object is a T (and still alive).
+template <typename T, typename U>
+Ref<T> RefCast(const Ref<U>& ref) {
+    return Ref<T>(dynamic_cast<T*>(ref.get()));
+}
 
 }  // namespace Tarnwick::Platform

@@ -93,22 +93,21 @@ GameObject* Scene::Find(std::string_view objectName) const {
 }
 
 TimerId Scene::Invoke(std::function<void()> fn, float delay, const Object* owner) {
-    TimerId id = nextTimer_++;
-    Timer t{time.time + std::max(0.0f, delay), id, std::move(fn), {}, owner != nullptr};
-    if (owner) t.owner = owner->LifeToken();
-    timers_.push_back(std::move(t));
-    return id;
+    return timers_.Add(time.time + std::max(0.0f, delay), std::move(fn), owner);
 }
 
-void Scene::CancelInvoke(TimerId id) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
-    if (it != timers_.end()) timers_.erase(it);
-}
+void Scene::CancelInvoke(TimerId id) { timers_.Cancel(id); }
 
-void Scene::StartRoutine(std::function<bool()> fn, const Object* owner) {
-    Routine r{std::move(fn), {}, owner != nullptr};
+RoutineId Scene::StartRoutine(std::function<bool()> fn, const Object* owner) {
+    Routine r{nextRoutine_++, std::move(fn), {}, owner != nullptr};
     if (owner) r.owner = owner->LifeToken();
     routines_.push_back(std::move(r));
+    return routines_.back().id;
+}
+
+void Scene::StopRoutine(RoutineId id) {
+    for (Routine& r : routines_)
+        if (r.id == id) r.stopped = true;
 }
 
 std::int32_t Scene::ClockTicks() const {
@@ -151,32 +150,25 @@ void Scene::PhysicsStep() {
 }
 
 void Scene::RunTimers() {
-    std::vector<Timer> due;
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->due <= time.time + 1e-9) {
-            due.push_back(std::move(*it));
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const Timer& a, const Timer& b) { return a.due < b.due || (a.due == b.due && a.id < b.id); });
-    for (auto& t : due)
-        if (!t.hasOwner || !t.owner.expired()) t.fn();
+    timers_.RunDue(time.time + 1e-9);
 
-    std::size_t n = routines_.size();
-    std::vector<bool> keep(n, true);
+    // Routines started meanwhile wait for the next frame; stopped ones are dropped after the pass.
+    const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // Copy: a routine may start another, which reallocates the list.
-        auto fn = routines_[i].fn;
-        bool alive = !routines_[i].hasOwner || !routines_[i].owner.expired();
-        keep[i] = alive && fn();
+        Routine& r = routines_[i];
+        if (r.stopped || (r.hasOwner && r.owner.expired())) {
+            r.stopped = true;
+            continue;
+        }
+        // Out of the list while it runs: a routine may start another, which reallocates the list.
+        auto fn = std::move(r.fn);
+        const bool more = fn();
+        Routine& after = routines_[i];
+        after.fn = std::move(fn);
+        after.stopped |= !more;
     }
-    std::vector<Routine> next;
-    for (std::size_t i = 0; i < routines_.size(); ++i)
-        if (i >= n || keep[i]) next.push_back(std::move(routines_[i]));
-    routines_ = std::move(next);
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const Routine& r) { return r.stopped; }),
+                    routines_.end());
 }
 
 void Scene::Step(float frameTime) {

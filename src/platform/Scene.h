@@ -11,7 +11,9 @@
 //      FixedStep, body integration and overlap search, then OnTriggerEnter
 //   4. Start again, for components that became ready during the steps
 //   5. Update
-//   6. due timed calls (by due time, then order of request) and routines
+//   6. due timed calls (by due time, then order of request; collected first,
+//      each dropped just before its turn if cancelled or its owner is gone),
+//      then routines
 //   7. scene systems' FrameUpdate, in the order they were added
 //      (navigation crowd, then animation)
 //   8. LateUpdate
@@ -36,6 +38,7 @@
 #include "MainThreadQueue.h"
 #include "Physics.h"
 #include "Random.h"
+#include "Timers.h"
 
 namespace Tarnwick::Platform {
 
@@ -76,7 +79,7 @@ public:
     virtual void FrameUpdate(float /*dt*/) {}
 };
 
-using TimerId = std::uint64_t;
+using RoutineId = std::uint64_t;
 
 class Scene {
 public:
@@ -125,8 +128,10 @@ public:
     // Runs fn after delay scaled seconds, unless cancelled or the owner is gone.
     TimerId Invoke(std::function<void()> fn, float delay, const Object* owner = nullptr);
     void CancelInvoke(TimerId id);
-    // Calls fn once per frame in the timer phase while it returns true.
-    void StartRoutine(std::function<bool()> fn, const Object* owner = nullptr);
+    // Calls fn once per frame in the timer phase, after the timed calls, while
+    // it returns true and its owner lives, until stopped.
+    RoutineId StartRoutine(std::function<bool()> fn, const Object* owner = nullptr);
+    void StopRoutine(RoutineId id);
 
     // Ticks of the platform clock (milliseconds of unscaled scene time plus the
     // seed's offset): the seed of the clock-seeded generators.
@@ -160,17 +165,12 @@ public:
     bool constructing() const { return constructionDepth_ > 0; }
 
 private:
-    struct Timer {
-        double due;
-        TimerId id;
-        std::function<void()> fn;
-        std::weak_ptr<const void> owner;
-        bool hasOwner;
-    };
     struct Routine {
+        RoutineId id;
         std::function<bool()> fn;
         std::weak_ptr<const void> owner;
         bool hasOwner;
+        bool stopped = false;
     };
     template <typename Fn>
     void ForEachActive(Fn&& fn);
@@ -186,9 +186,9 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     bool needsCompaction_ = false;
-    std::vector<Timer> timers_;
+    TimerQueue timers_;
     std::vector<Routine> routines_;
-    TimerId nextTimer_ = 1;
+    RoutineId nextRoutine_ = 1;
     double physicsAccumulator_ = 0;
     int constructionDepth_ = 0;
     std::int32_t clockOffset_ = 0;

@@ -1,7 +1,5 @@
 #include "units/System_AI_Target.h"
 
-#include "battle/SceneManager.h"
-#include "battle/System_Base.h"
 #include "platform/Animator.h"
 #include "platform/Navigation.h"
 #include "units/System_Animation_Controller.h"
@@ -31,16 +29,15 @@ void System_AI_Target::FixedTarget(Platform::Transform* newTarget) {
 }
 
 void System_AI_Target::ChooseHitPoint(System_Unit& owner, System_Unit& building) {
-    System_Base* base = building.thisBase.get();
-    System_Base_Components* parts = base ? base->baseComponents.get() : nullptr;
+    IUnitOwner* base = building.thisBase.get();
+    System_Base_Components* parts = base ? base->GetBaseComponents() : nullptr;
     System_Weapon* weapon = owner.curWeapon.get();
     if (!parts || !weapon) return;
     const bool melee = weapon->attackType == AttackType::melee;
     auto& points = melee ? parts->hitPointsMelee : parts->hitPointsRange;
 
-    const System_Base* ownerBase = owner.myBase.get();
-    const SceneManager* sm = ownerBase ? ownerBase->sceneManager.get() : nullptr;
-    if (sm && sm->typeGame == TypeGame::multyPlayer) {
+    const IUnitOwner* ownerBase = owner.myBase.get();
+    if (ownerBase && ownerBase->InOnlineBattle()) {
         // Online the other client keeps no attacker lists: stand at a point already reached.
         Vec3 from = owner.transform().position();
         from.y = 0;

@@ -1,6 +1,6 @@
 #include "units/System_Base_AttackPoint.h"
 
-#include "battle/System_Base.h"
+#include "account/DB_User.h"
 #include "units/System_Shell.h"
 #include "units/System_Unit.h"
 
@@ -9,14 +9,16 @@ namespace Tarnwick::System {
 using Platform::Vec3;
 
 void System_Base_AttackPoint::Update() {
-    System_Base* base = myBase.get();
-    if (!base || !base->thisUser || base->thisUser->userName.empty() || isSetupBonus) return;
+    IUnitOwner* base = myBase.get();
+    const DB::DB_User* user = base ? base->GetThisUser() : nullptr;
+    if (!user || user->userName.empty() || isSetupBonus) return;
     isSetupBonus = true;
     for (const auto& b : base->GetCurrentBonus(-1, TypeStats::attack)) damage += b.statBonus.countStats * damage;
     // Reaches the running countdown only, which is normally 0 here.
     for (const auto& b : base->GetCurrentBonus(-1, TypeStats::speedAttack))
         cooldownTimer -= b.statBonus.countStats * cooldownTimer;
-    const int race = base->thisBase ? base->thisBase->numberUnitRace : 0;
+    const System_Unit* building = base->GetThisBase();
+    const int race = building ? building->numberUnitRace : 0;
     for (const auto& b : base->GetCurrentBonus(-1, TypeStats::shell))
         if (const Platform::Prefab* projectile = b.statBonus.GetShell(race)) shell = projectile;
 }
@@ -54,15 +56,15 @@ void System_Base_AttackPoint::Damage() {
     Platform::Transform* aim = targetTransform.get();
     System_Unit* t = target.get();
     if (!aim || !t) return;
-    System_Base* base = myBase.get();
+    IUnitOwner* base = myBase.get();
     const float d = HorizontalDistance(transform().position(), aim->position());
     float a = damage - t->armor;
-    if (base && base->aI) a += a * base->bonusAI;
+    if (base && base->GetAI()) a += a * base->GetBonusAI();
     const int r = scene().random.RangeInclusive(0, 99);
     if (a <= 0 || d - 3.0f > distanceAttack) return;
     if (r <= t->dodge[1]) return;
     t->SetHealth(t->health - a);
-    if (base && !base->aI) base->totalExperienceBase += a;
+    if (base && !base->GetAI()) base->AddExperience(-1, a);
     if (t->effectBlood) {
         Vec3 p = aim->position() - transform().forward() * 0.75f + Vec3{0, 1.5f, 0};
         scene().Instantiate(*t->effectBlood, p, Platform::Quat::identity())->SetActive(true);

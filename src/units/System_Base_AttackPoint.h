@@ -1,16 +1,16 @@
 #pragma once
 #include "platform/Scene.h"
 #include "platform/TransformRef.h"
+#include "units/IUnitOwner.h"
 
 namespace Tarnwick::System {
 
-class System_Base;
 class System_Unit;
 
 // A turret of a base building model: fires at the enemy its building hands it.
 class System_Base_AttackPoint : public Platform::Component {
 public:
-    Platform::Ref<System_Base> myBase;
+    Platform::Ref<IUnitOwner> myBase;
     Platform::Ref<System_Unit> target;
     Platform::TransformRef targetTransform;
     float damage = 10;

@@ -11,6 +11,11 @@ using Platform::Vec3;
 
 void System_Shell::Awake() { randomNextValue.SetClock(&scene()); }
 
+// A projectile that never reached its zone must not hold its shooter's shot for good.
+void System_Shell::OnDestroy() {
+    if (System_Unit* shooter = unit.get()) shooter->ReleaseShot(*this);
+}
+
 Platform::GameObject& System_Shell::Root() const {
     Platform::Transform* parent = transform().parent();
     return parent ? parent->gameObject() : gameObject();
@@ -33,9 +38,12 @@ void System_Shell::OnTriggerEnter(Platform::Collider& other) {
     if (!targetZone || &other != targetZone.get()) return;
     if (thisRigidbody) thisRigidbody->velocity = Vec3::zero();
     if (thisLight) thisLight->SetEnabled(false);
-    if (System_Unit* shooter = unit.get())
+    if (System_Unit* shooter = unit.get()) {
         if (shooter->aITarget && shooter->aITarget->targetTransform && shooter->aITarget->target == target)
             shooter->Damage();
+        // Hit or not, the shot is over once it arrives.
+        shooter->ReleaseShot(*this);
+    }
     if (System_Base_AttackPoint* turret = attackPoint.get())
         if (turret->targetTransform && turret->target == target) turret->Damage();
     // Zone and body have served: the projectile stays put and only waits to be removed.

@@ -49,6 +49,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     Platform::GameObject& Root() const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/System_Base.h"
 #include "units/System_AI_Target.h"
 #include "units/System_Base_AttackPoint.h"
 #include "units/System_Unit.h"
@@ -76,8 +75,8 @@ void System_TargetFinde::CheckEnemyTarget() {
         std::stable_sort(enemyTarget.begin(), enemyTarget.end(), byAttackKind);
     System_Unit* last = enemyTarget.back().get();
     if (!last) return;
-    if (System_Base* base = owner->thisBase.get())
-        for (auto& turret : base->attackPoints)
+    if (IUnitOwner* base = owner->thisBase.get())
+        for (auto& turret : base->GetAttackPoints())
             if (turret && !turret->targetTransform) turret->FixedTarget(&last->transform());
 }
 

@@ -1,7 +1,6 @@
 #include "units/System_Unit.h"
 
-#include "battle/SceneManager.h"
-#include "battle/System_Base.h"
+#include "account/DB_User.h"
 #include "platform/Navigation.h"
 #include "units/System_AI_Target.h"
 #include "units/System_Animation_Controller.h"
@@ -23,7 +22,7 @@ void System_Unit::Start() {
 
 void System_Unit::StartUnit() {
     Platform::GameObject* sm = scene().Find("SceneManager");
-    sceneManager = sm ? sm->GetComponent<SceneManager>() : nullptr;
+    sceneManager = sm ? sm->GetComponent<IBattleReferee>() : nullptr;
     thisRigidbody = GetComponent<Platform::Rigidbody>();
     // The body collider is the object's own; finder zones live on children.
     thisCollider = GetComponent<Platform::Collider>();
@@ -59,7 +58,7 @@ void System_Unit::SetupUnit() {
     if (iAmBuilding) {
         race->FixedTypeBase(bonusStats);
         if (thisBase) {
-            thisBase->unitRace = race;
+            thisBase->SetUnitRace(race);
             thisBase->LevelUpBase(1);
         }
         if (baseTerrain) {
@@ -94,15 +93,14 @@ void System_Unit::SetupSkin(const std::string& skin) {
 }
 
 void System_Unit::SetNewUnit(int newNumberTeam, int newNumberRace, int newNumberType) {
-    SceneManager* sm = sceneManager.get();
-    if (!sm) return;
+    IBattleReferee* sm = sceneManager.get();
+    if (!sm || madeEnemyUnit_) return;
+    madeEnemyUnit_ = true;
     numberTeam = newNumberTeam;
     // A copy always belongs to the opponent's side, whatever team it was given.
-    System_Base* base = sm->enemyNumber >= 0 && sm->enemyNumber < static_cast<int>(sm->bases.size())
-                            ? sm->bases[static_cast<std::size_t>(sm->enemyNumber)].get()
-                            : nullptr;
+    IUnitOwner* base = sm->GetBase(sm->GetEnemyNumber());
     myBase = base;
-    System_Unit* building = base ? base->thisBase.get() : nullptr;
+    System_Unit* building = base ? base->GetThisBase() : nullptr;
     if (building) {
         if (building->globalTarget) {
             Vec3 from = transform().position(), to = building->globalTarget->position();
@@ -116,12 +114,12 @@ void System_Unit::SetNewUnit(int newNumberTeam, int newNumberRace, int newNumber
     if (newNumberType != -1) numberUnitType = newNumberType;
     if (navMeshAgent) navMeshAgent->SetEnabled(false);
     if (transformView) transformView->SetEnabled(true);
-    if (base && base->thisUser)
-        if (DB::DB_User_LevelUnit_Race* record = base->thisUser->GetLevelRace(numberUnitRace))
+    if (DB::DB_User* user = base ? base->GetThisUser() : nullptr)
+        if (DB::DB_User_LevelUnit_Race* record = user->GetLevelRace(numberUnitRace))
             if (DB::DB_User_LevelUnit_Type* entry = record->GetLevelCurrentUnit(numberUnitType))
                 for (int index : entry->numbersAbility)
                     if (index != 0) bonusStats.push_back(base->GetUserBonus(numberUnitType, index));
-    if (base) base->unitGroup.emplace_back(this);
+    if (base) base->AddToUnitGroup(*this);
     gameObject().SetActive(true);
     StartUnit();
 }
@@ -149,7 +147,7 @@ void System_Unit::SetSpeed(float value) {
         speedWithoutAgent_ = value;
 }
 
-bool System_Unit::IsLocalPlayers() const { return sceneManager && numberTeam == sceneManager->playerNumber + 1; }
+bool System_Unit::IsLocalPlayers() const { return sceneManager && numberTeam == sceneManager->GetPlayerNumber() + 1; }
 
 const Scriptables_Unit_Type* System_Unit::UnitType() const {
     if (numberUnitRace < 0 || numberUnitRace >= static_cast<int>(unitRaces.size())) return nullptr;
@@ -168,12 +166,11 @@ void System_Unit::Update() {
                 timeCheckUnit = timeCheckUnitStart;
                 if (numberTeam == 0) {
                     // Nothing arrived from the owner: the copy is the opponent's, of its building's race.
-                    SceneManager* sm = sceneManager.get();
+                    IBattleReferee* sm = sceneManager.get();
                     int race = numberUnitRace;
-                    if (sm && sm->enemyNumber >= 0 && sm->enemyNumber < static_cast<int>(sm->bases.size()))
-                        if (System_Base* enemy = sm->bases[static_cast<std::size_t>(sm->enemyNumber)].get())
-                            if (enemy->thisBase) race = enemy->thisBase->numberUnitRace;
-                    if (sm) SetNewUnit(sm->enemyNumber + 1, race, -1);
+                    if (IUnitOwner* enemy = sm ? sm->GetBase(sm->GetEnemyNumber()) : nullptr)
+                        if (System_Unit* building = enemy->GetThisBase()) race = building->numberUnitRace;
+                    if (sm) SetNewUnit(sm->GetEnemyNumber() + 1, race, -1);
                 }
             }
         }
@@ -237,15 +234,25 @@ void System_Unit::Shoot() {
     Platform::Transform* aim = aITarget->targetTransform.get();
     const Platform::Prefab* shell = w->weaponCharacteristics.shell;
     if (!aim || !shell) return;
-    isShoot = true;
     Vec3 from = w->spawnShellPoint ? w->spawnShellPoint->position() : w->transform().position();
     Platform::GameObject* copy = scene().Instantiate(*shell, from, Platform::Quat::identity());
-    if (copy->transform().childCount() == 0) return;
-    System_Shell* projectile = copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>();
-    if (!projectile) return;
+    System_Shell* projectile = copy->transform().childCount() > 0
+                                   ? copy->transform().GetChild(0)->gameObject().GetComponent<System_Shell>()
+                                   : nullptr;
+    // Pending only once something is on its way that can end it.
+    if (!projectile) {
+        scene().Destroy(copy);
+        return;
+    }
+    isShoot = true;
+    pendingShell_ = projectile;
     projectile->unit = this;
     projectile->target = aITarget->target;
     projectile->StartShell(aim->position() + Vec3{0, 2, 0});
+}
+
+void System_Unit::ReleaseShot(const System_Shell& shell) {
+    if (pendingShell_.get() == &shell) isShoot = false;
 }
 
 void System_Unit::Damage() {
@@ -276,21 +283,16 @@ void System_Unit::GetDamage(float getDamage, AttackType attackType) {
     target->SetHealth(target->health - getDamage);
     SpawnBloodSFX();
     if (target->health <= 0) {
-        if (System_Base* base = myBase.get()) {
+        if (IUnitOwner* base = myBase.get()) {
             const float m = target->myReward;
-            const float bonus = base->curAIBehavior ? base->curAIBehavior->rewardGoldBonus : 0.0f;
-            base->AddGold(m + m * bonus, true);
+            base->AddGold(m + m * base->GetRewardGoldBonus(), true);
         }
         if (IsLocalPlayers()) {
             const Scriptables_Unit_Type* type = target->UnitType();
             sceneManager->SetKilledUnit(aITarget->targetTransform.get(), type ? type->unitClassName : std::string());
         }
     }
-    if (System_Base* base = myBase.get(); base && !base->aI) {
-        base->totalExperienceBase += getDamage;
-        if (numberUnitType >= 0 && numberUnitType < static_cast<int>(base->totalExperienceUnits.size()))
-            base->totalExperienceUnits[static_cast<std::size_t>(numberUnitType)] += getDamage;
-    }
+    if (IUnitOwner* base = myBase.get(); base && !base->GetAI()) base->AddExperience(numberUnitType, getDamage);
 }
 
 void System_Unit::SpawnBloodSFX() {
@@ -309,6 +311,31 @@ void System_Unit::Stop() {
 }
 
 void System_Unit::RemoveUnit() { scene().Destroy(&gameObject(), 1.0f); }
+
+bool System_Unit::OwnerIsComputer() const { return myBase && myBase->GetAI(); }
+
+float System_Unit::OwnerBonusAI() const { return myBase ? myBase->GetBonusAI() : 0.0f; }
+
+int* System_Unit::BaseIncome() { return thisBase ? &thisBase->Income() : nullptr; }
+
+float* System_Unit::BaseIncomeStartTimer() { return thisBase ? &thisBase->IncomeStartTimer() : nullptr; }
+
+System_Weapon_Characteristics* System_Unit::CurrentWeapon() {
+    System_Weapon* w = curWeapon.get();
+    return w ? &w->weaponCharacteristics : nullptr;
+}
+
+void System_Unit::RemoveCurrentWeapon() {
+    if (curWeapon) scene().Destroy(&curWeapon->gameObject());
+}
+
+void System_Unit::CarryWeapon(const WeaponTemplate& weapon) {
+    System_Weapon::SetupWeapon(weapon, *this, animationController ? animationController->animator.get() : nullptr);
+}
+
+void System_Unit::SetWeaponKind(WeaponType kind) {
+    if (animationController) animationController->weaponType = kind;
+}
 
 void System_Unit::OnAnimationEvent(std::string_view function) {
     if (function == "Damage")

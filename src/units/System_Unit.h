@@ -6,17 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/Scriptables_Unit_Race.h"
+#include "catalogue/Scriptables_Unit_Race.h"
 #include "platform/Animator.h"
 #include "platform/Event.h"
 #include "platform/Physics.h"
 #include "platform/Renderer.h"
 #include "platform/TransformRef.h"
+#include "units/IBattleReferee.h"
+#include "units/IUnitOwner.h"
 #include "units/UnitTypes.h"
 
-namespace Tarnwick {
-class SceneManager;
-}
 namespace Tarnwick::Platform {
 class NavMeshAgent;
 class NavMeshObstacle;
@@ -24,20 +23,20 @@ class NavMeshObstacle;
 
 namespace Tarnwick::System {
 
-class System_Base;
 class System_Weapon;
 class System_Animation_Controller;
 class System_TargetFinde;
 class System_AI_Target;
+class System_Shell;
 
-class System_Unit : public Platform::Component, public Platform::AnimationEventReceiver {
+class System_Unit : public IRaceBody, public Platform::AnimationEventReceiver {
 public:
     using ChangeHealth = Platform::Event<float>;
 
     System_Unit();
     ~System_Unit() override;
 
-    Platform::Ref<SceneManager> sceneManager;
+    Platform::Ref<IBattleReferee> sceneManager;
     Platform::Ref<Platform::SkinnedMeshRenderer> rootSkin;
     Platform::Ref<System_Animation_Controller> animationController;
     float timeDead = 3;
@@ -53,7 +52,7 @@ public:
     bool iAmBuilding = false;
     Platform::Ref<Platform::GameObject> baseTerrain;
     Platform::Ref<Platform::GameObject> curRaceTerrain;
-    Platform::Ref<System_Base> thisBase;
+    Platform::Ref<IUnitOwner> thisBase;
     float armor = 0;
     Platform::Ref<System_Weapon> curWeapon;
     Platform::Ref<System_Weapon> curShield;
@@ -61,7 +60,7 @@ public:
     bool isShoot = false;
     float attackSpeedFactor = 1;
     const Platform::Prefab* effectBlood = nullptr;
-    Platform::Ref<System_Base> myBase;
+    Platform::Ref<IUnitOwner> myBase;
     std::vector<System_Ability_BonusStats> bonusStats;
     float myReward = 0;
     Platform::Ref<System_TargetFinde> targetFinde;
@@ -95,6 +94,9 @@ public:
     void AddHealth(float count, bool plus);
     void Damage();
     void Shoot();
+    // The projectile carrying the pending shot has arrived, hit or not, or vanished on
+    // the way: the next release may shoot again.
+    void ReleaseShot(const System_Shell& shell);
     void EndAttackAnimation();
     void GetDamage(float getDamage, AttackType attackType);
     void SpawnBloodSFX();
@@ -105,10 +107,10 @@ public:
     void OnPhotonSerializeView(bool isWriting, float& streamValue);
 
     // Stores a new health and raises the change event: every write but the stream's.
-    void SetHealth(float value);
+    void SetHealth(float value) override;
     // Navigation speed, kept here while no agent is attached.
     float speed() const;
-    void SetSpeed(float value);
+    void SetSpeed(float value) override;
     bool IsLocalPlayers() const;
     // The unit type record of this body, if its numbers are valid.
     const Scriptables_Unit_Type* UnitType() const;
@@ -120,10 +122,35 @@ protected:
     void Update() override;
 
 private:
+    // The race's view of this body while it sets it up.
+    float GetHealth() const override { return health; }
+    float GetSpeed() const override { return speed(); }
+    float& Armor() override { return armor; }
+    float& AttackSpeedFactor() override { return attackSpeedFactor; }
+    float& MyReward() override { return myReward; }
+    std::array<int, 2>& Dodge() override { return dodge; }
+    float& DistanceAttack() override { return distanceAttack; }
+    bool IsBuilding() const override { return iAmBuilding; }
+    bool IsDummy() const override { return isDummy; }
+    int NumberTeam() const override { return numberTeam; }
+    int NumberUnitRace() const override { return numberUnitRace; }
+    int NumberUnitType() const override { return numberUnitType; }
+    bool OwnerIsComputer() const override;
+    float OwnerBonusAI() const override;
+    int* BaseIncome() override;
+    float* BaseIncomeStartTimer() override;
+    System_Weapon_Characteristics* CurrentWeapon() override;
+    void RemoveCurrentWeapon() override;
+    void CarryWeapon(const WeaponTemplate& weapon) override;
+    void SetWeaponKind(WeaponType kind) override;
+
     void Sink(float dt);
     void TargetUpkeep();
 
     float speedWithoutAgent_ = 0;
+    Platform::Ref<System_Shell> pendingShell_;
+    // A network copy is made an enemy unit once: by the owner's data or by the fallback, whichever comes first.
+    bool madeEnemyUnit_ = false;
 };
 
 }  // namespace Tarnwick::System

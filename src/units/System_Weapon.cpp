@@ -28,7 +28,7 @@ void System_Weapon::PlayAudio(Platform::Vec3 currentPosition) {
     PlayRandomClip(scene(), audioPlayer, audioClips, randomNextValue, currentPosition);
 }
 
-void System_Weapon::CopyValuesFrom(const System_Weapon& o) {
+void System_Weapon::CopyValuesFrom(const WeaponTemplate& o) {
     name = o.name;
     weaponObject = o.weaponObject;
     weaponType = o.weaponType;
@@ -38,7 +38,6 @@ void System_Weapon::CopyValuesFrom(const System_Weapon& o) {
     spawnRotation = o.spawnRotation;
     weaponCharacteristics = o.weaponCharacteristics;
     indexClipGPUI = o.indexClipGPUI;
-    audioPlayer = o.audioPlayer;
     audioClips = o.audioClips;
 }
 
@@ -56,31 +55,30 @@ Platform::HumanBodyBones BoneOf(WeaponBone b) {
 }
 }  // namespace
 
-void System_Weapon::SetupWeapon(Platform::Animator* animator) {
-    System_Unit* carrier = unit.get();
-    if (!carrier || !weaponObject) return;
-    Platform::Transform* bone = animator ? animator->GetBoneTransform(BoneOf(weaponBone)) : nullptr;
+System_Weapon* System_Weapon::SetupWeapon(const WeaponTemplate& weapon, System_Unit& carrier, Platform::Animator* animator) {
+    if (!weapon.weaponObject) return nullptr;
+    Platform::Transform* bone = animator ? animator->GetBoneTransform(BoneOf(weapon.weaponBone)) : nullptr;
     // A body without that bone carries the model on itself.
-    if (!bone) bone = &carrier->transform();
-    Platform::Scene& s = carrier->scene();
-    Platform::GameObject* model = s.Instantiate(*weaponObject, {}, {}, bone);
-    model->layer = carrier->isDummy ? 13 : 8;
-    model->transform().localPosition = offsetPosition;
-    model->transform().localRotation = Platform::Quat::Euler(spawnRotation);
-    newWeapon = model;
+    if (!bone) bone = &carrier.transform();
+    Platform::GameObject* model = carrier.scene().Instantiate(*weapon.weaponObject, {}, {}, bone);
+    model->layer = carrier.isDummy ? kDummyLayer : kUnitLayer;
+    model->transform().localPosition = weapon.offsetPosition;
+    model->transform().localRotation = Platform::Quat::Euler(weapon.spawnRotation);
     System_Weapon* copy = model->GetComponent<System_Weapon>();
-    if (!copy) return;
-    copy->unit = carrier;
-    if (weaponType == WeaponType::shield) {
-        carrier->armor += weaponCharacteristics.armor;
-        carrier->curShield = copy;
-        return;
+    if (!copy) return nullptr;
+    copy->unit = &carrier;
+    copy->newWeapon = model;
+    if (weapon.weaponType == WeaponType::shield) {
+        carrier.armor += weapon.weaponCharacteristics.armor;
+        carrier.curShield = copy;
+        return copy;
     }
-    carrier->curWeapon = copy;
-    if (animator) animator->SetInteger("WeaponType", static_cast<int>(weaponType));
-    if (carrier->animationController)
-        if (System_Animation_Preference* attack = carrier->animationController->AttackPreference())
-            attack->indexClipGPUI = indexClipGPUI;
+    carrier.curWeapon = copy;
+    if (animator) animator->SetInteger("WeaponType", static_cast<int>(weapon.weaponType));
+    if (carrier.animationController)
+        if (System_Animation_Preference* attack = carrier.animationController->AttackPreference())
+            attack->indexClipGPUI = weapon.indexClipGPUI;
+    return copy;
 }
 
 void System_Weapon::Update() {

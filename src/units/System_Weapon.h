@@ -1,11 +1,10 @@
 #pragma once
 // A weapon model on a unit's bone, carrying the unit's fighting values.
-// Catalogue templates are detached components: they hold editor values and
-// run only SetupWeapon, which creates the model that the unit then uses.
+// Made from a catalogue template, whose values each model copies.
 #include <string>
 #include <vector>
 
-#include "battle/System_Abilities.h"
+#include "catalogue/System_Abilities.h"
 #include "platform/Random.h"
 #include "platform/TransformRef.h"
 #include "units/UnitTypes.h"
@@ -39,7 +38,11 @@ class System_Weapon : public Platform::Component {
 public:
     System_Weapon() = default;
     // A model's own weapon component starts as a copy of its template's values.
-    void CopyValuesFrom(const System_Weapon& other);
+    void CopyValuesFrom(const WeaponTemplate& weapon);
+    // Creates the template's model on the carrier's bone (on the body itself when the
+    // bone is missing) and records it as the carrier's weapon, or as its shield,
+    // adding the shield's armour. Returns the model's weapon component.
+    static System_Weapon* SetupWeapon(const WeaponTemplate& weapon, System_Unit& carrier, Platform::Animator* animator);
 
     std::string name;  // the template's name in the catalogue
     const Platform::Prefab* weaponObject = nullptr;
@@ -58,7 +61,6 @@ public:
     Platform::Ref<System_Unit> unit;
     Platform::Ref<Platform::GameObject> newWeapon;
 
-    void SetupWeapon(Platform::Animator* animator);
     void PlayAudio(Platform::Vec3 currentPosition);
     int GetAttackType() const { return static_cast<int>(attackType); }
 

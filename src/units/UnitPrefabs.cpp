@@ -2,7 +2,7 @@
 // projectiles, effects) and the unit template.
 #include <nlohmann/json.hpp>
 
-#include "battle/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "platform/CrowdRenderer.h"
 #include "platform/DataReader.h"
 #include "platform/Navigation.h"
@@ -48,10 +48,10 @@ const Prefab& AudioPlayerPrefab() {
 
 float ShellTargetZoneRadius() { return 1.0f; }
 
-void BuildWeapon(GameObject& root, const System::System_Weapon& tmpl) {
+void BuildWeapon(GameObject& root, const WeaponTemplate& tmpl) {
+    auto* model = root.AddComponent<System::System_Weapon>();
+    model->CopyValuesFrom(tmpl);
     Show(root, tmpl.name, Color::white());
-    auto* model = root.GetComponent<System::System_Weapon>();
-    if (!model) return;
     model->audioPlayer = &AudioPlayerPrefab();
     if (tmpl.attackType == System::AttackType::range) {
         GameObject* point = root.scene().CreateGameObject("SpawnShellPoint", &root.transform());
@@ -133,14 +133,14 @@ void BuildEffect(GameObject& root, const EffectSpec& spec) {
 
 }  // namespace
 
-ModelBuilders Catalogue::DefaultBuilders() { return {BuildShell, BuildBuilding, BuildEffect, BuildWeapon}; }
-
 }  // namespace Tarnwick
 
 namespace Tarnwick::System {
 
 using namespace Platform;
 using nlohmann::json;
+
+ModelBuilders UnitModelBuilders() { return {BuildShell, BuildBuilding, BuildEffect, BuildWeapon}; }
 
 void ConfigureCombatLayers(PhysicsWorld& physics) {
     for (int layer = 0; layer < 32; ++layer) {

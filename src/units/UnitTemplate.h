@@ -15,6 +15,7 @@
 
 namespace Tarnwick {
 class Catalogue;
+struct ModelBuilders;
 }
 
 namespace Tarnwick::System {
@@ -53,6 +54,10 @@ struct UnitTemplateSettings {
     static const UnitTemplateSettings& Default();
     static std::string DefaultPath();
 };
+
+// The scene objects of the catalogue's models: weapon models, building levels
+// with turrets and hit points, projectiles and effects. Load catalogues with these.
+ModelBuilders UnitModelBuilders();
 
 // The unit template: body (layer 8, rigid body, capsule), finder zone child,
 // navigation agent and obstacle, animator with the humanoid bones, skinned

@@ -208,21 +208,47 @@ TEST(BaseQueue, FullGroupFreezesTheCountdownUntilADeadUnitIsSwept) {
     EXPECT_EQ(e.base->unitGroupCount(), 6);
 }
 
-TEST(BaseQueue, CancelRefundsTheCatalogueNotTheDiscountedPrice) {
-    json j = WithPriceBonuses({Ability("priceGold", 0.1, 1)});
-    Economy e(j, Learned(0, {1}));
-    e.base->AddGold(270, true);
-    for (int i = 0; i < 3; ++i) e.base->OnBuyUnit(0);
-    EXPECT_FLOAT_EQ(e.base->gold(), 0);
+struct RefundCase {
+    const char* name;
+    std::vector<int> learned;    // type 0's learned price bonuses: index 1 and 2 take 10 % each
+    std::vector<int> orders;     // unit types, in order
+    int learnedAfterFirstOrder;  // a bonus index learned once the first order is placed, or 0
+    float charged;
+};
+
+void PrintTo(const RefundCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelRefundTest : public ::testing::TestWithParam<RefundCase> {};
+
+TEST_P(CancelRefundTest, GivesBackWhatTheOrdersCost) {
+    const RefundCase& c = GetParam();
+    Economy e(WithPriceBonuses({Ability("priceGold", 0.1, 1), Ability("priceGold", 0.1, 2)}));
+    auto& learned = e.base->levelRace->unitsLevel[0].numbersAbility;
+    std::copy(c.learned.begin(), c.learned.end(), learned.begin());
+    e.base->AddGold(1000, true);
+    for (std::size_t i = 0; i < c.orders.size(); ++i) {
+        e.base->OnBuyUnit(c.orders[i]);
+        if (i == 0 && c.learnedAfterFirstOrder != 0) learned[c.learned.size()] = c.learnedAfterFirstOrder;
+    }
+    ASSERT_EQ(e.base->queuePurchasesList.size(), c.orders.size());
+    EXPECT_FLOAT_EQ(1000 - e.base->gold(), c.charged);
     e.Steps(50);
     e.base->CancelQueueUnits();
-    EXPECT_FLOAT_EQ(e.base->gold(), 300);
+    EXPECT_FLOAT_EQ(e.base->gold(), 1000);
     EXPECT_TRUE(e.base->queuePurchasesList.empty());
     EXPECT_FLOAT_EQ(e.base->timerQueuePurchase, System_Base::kQueueIdle);
-    e.base->OnBuyUnit(0);
+    e.base->OnBuyUnit(1);
     e.Steps(1);
     EXPECT_FLOAT_EQ(e.base->timerQueuePurchase, 4.98f);  // a fresh full preparation time
 }
+
+// Type 0 costs 100; with one 10 % bonus 90, with two 90 − 9 = 81. Type 1 has no bonus.
+INSTANTIATE_TEST_SUITE_P(BaseQueue, CancelRefundTest,
+                         ::testing::Values(RefundCase{"NoBonus", {}, {0, 0, 0}, 0, 300},
+                                           RefundCase{"PriceBonus", {1}, {0, 0, 0}, 0, 270},
+                                           RefundCase{"SeveralEntries", {1, 2}, {0, 1, 0}, 0, 81 + 100 + 81},
+                                           RefundCase{"BonusLearnedMidQueue", {1}, {0, 0}, 2, 90 + 81}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BaseGold, ThePrivilegedAccountGainsTwiceAndPaysOnce) {
     auto user = std::make_shared<DB::DB_User>();

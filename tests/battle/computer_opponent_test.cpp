@@ -64,14 +64,16 @@ TEST(ComputerOpponent, UpgradesAsSoonAsItCanPay) {
     EXPECT_FLOAT_EQ(o.base->timerQueuePurchaseBase, 40);  // ordered in the frame, after its step
 }
 
-TEST(ComputerOpponent, StrengthDoublesEvery150SecondsWithAGoldGrant) {
+// The computer can buy nothing, so its gold and group change only as the test says.
+json NothingAffordable() {
     json j = FixtureCatalogue();
-    j["races"][0]["unitTypes"][0]["priceGold"] = 1000000;
-    j["races"][0]["unitTypes"][1]["priceGold"] = 1000000;
-    j["races"][0]["unitTypes"][2]["priceGold"] = 1000000;
-    j["races"][0]["unitTypes"][3]["priceGold"] = 1000000;
+    for (auto& t : j["races"][0]["unitTypes"]) t["priceGold"] = 1000000;
     j["races"][0]["raceBace"]["priceGold"] = 1000000;
-    Opponent o(j);
+    return j;
+}
+
+TEST(ComputerOpponent, StrengthDoublesEvery150SecondsWithAGoldGrant) {
+    Opponent o(NothingAffordable());
     o.base->bonusAI = -0.05f;
     o.scene->RunSeconds(149.5);
     EXPECT_FLOAT_EQ(o.base->bonusAI, -0.05f);
@@ -79,9 +81,46 @@ TEST(ComputerOpponent, StrengthDoublesEvery150SecondsWithAGoldGrant) {
     o.scene->RunSeconds(1.0);
     EXPECT_FLOAT_EQ(o.base->bonusAI, -0.1f);
     EXPECT_FLOAT_EQ(o.base->gold() - before, 2500.0f * static_cast<float>(o.base->realLvl()));
-    o.scene->RunSeconds(600);
-    EXPECT_FLOAT_EQ(o.base->bonusAI, -1.6f);
 }
+
+struct GrowthCase {
+    const char* name;
+    float start;
+    std::vector<float> every150s;  // the bonus just after 0, 150, 300, … 900 s
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.name; }
+
+class StrengthGrowthTest : public ::testing::TestWithParam<GrowthCase> {};
+
+// Units are set up with attack, armour and health times (1 + bonus).
+TEST_P(StrengthGrowthTest, WeakeningStopsBeforeUnitsWouldSpawnDead) {
+    const GrowthCase& c = GetParam();
+    Opponent o(NothingAffordable());
+    o.base->bonusAI = c.start;
+    const double begun = o.scene->time.fixedTime;
+    for (std::size_t k = 0; k < c.every150s.size(); ++k) {
+        const double at = 150.0 * static_cast<double>(k) + 0.5;
+        o.scene->RunSeconds(begun + at - o.scene->time.fixedTime);
+        const float m = c.every150s[k];
+        EXPECT_FLOAT_EQ(o.base->bonusAI, m) << "at " << at << " s";
+        o.base->SpawnUnit(0);
+        System_Unit* u = o.base->unitGroup.back().get();
+        o.Steps(1);
+        EXPECT_FLOAT_EQ(u->health, 100 * (1 + m)) << "at " << at << " s";
+        EXPECT_FLOAT_EQ(u->armor, 10 * (1 + m)) << "at " << at << " s";
+        EXPECT_FLOAT_EQ(u->curWeapon->weaponCharacteristics.attack, 10 * (1 + m)) << "at " << at << " s";
+        EXPECT_GT(u->health, 0) << "at " << at << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ComputerOpponent, StrengthGrowthTest,
+    ::testing::Values(GrowthCase{"Easy", -0.05f, {-0.05f, -0.1f, -0.2f, -0.4f, -0.8f, -0.8f, -0.8f}},
+                      GrowthCase{"WeakHard", -0.15f, {-0.15f, -0.3f, -0.6f, -0.6f, -0.6f, -0.6f, -0.6f}},
+                      GrowthCase{"HalfStaysHalf", -0.5f, {-0.5f, -0.5f, -0.5f}},
+                      GrowthCase{"StrongHardKeepsDoubling", 0.15f, {0.15f, 0.3f, 0.6f, 1.2f, 2.4f, 4.8f, 9.6f}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComputerOpponent, BehaviourFollowsTheDifficulty) {
     Opponent o(FixtureCatalogue(), AIComplexity::hard);

@@ -2,12 +2,42 @@
 
 #include "SceneFixture.h"
 #include "input/Input_Transmitting.h"
+#include "platform/Cursor.h"
+#include "platform/InputSystem.h"
+#include "platform/MainThreadQueue.h"
 
 using namespace TestBattle;
 using Tarnwick::UI::UI_Button;
 using Tarnwick::UI::UI_Button_Busy;
 
 namespace {
+
+// The keyboard as the window feeds it: device, action set, transmitter.
+struct Keyboard {
+    Scene& scene;
+    MainThreadQueue pump;
+    InputSystem input;
+    Cursor cursor;
+    DeviceId device = 0;
+
+    explicit Keyboard(Scene& s) : scene(s) {
+        scene.SetMainThreadQueue(&pump);
+        input.ScheduleUpdatesOn(&pump);
+        device = input.AddDevice(DeviceLayout::Keyboard);
+        Tarnwick::Input::Input_Transmitting::Install(input, cursor);
+        Tarnwick::Input::Input_Transmitting::Enable();
+    }
+    ~Keyboard() {
+        Tarnwick::Input::Input_Transmitting::Uninstall();
+        scene.SetMainThreadQueue(nullptr);
+    }
+    void Tap(Key key) {
+        input.QueueKey(device, key, true);
+        scene.Step(0.02f);
+        input.QueueKey(device, key, false);
+        scene.Step(0.02f);
+    }
+};
 
 TEST(WidgetText, FloatsUseTheGeneralFormat) {
     EXPECT_EQ(FormatFloat(125.5f), "125.5");
@@ -99,6 +129,67 @@ TEST(Hud, NumberKeysOrderAndSelect) {
     Tarnwick::Input::Input_Transmitting::ChangeNumberKey(9);  // beyond the race: nothing
     EXPECT_EQ(d.Player()->queuePurchasesList.size(), 1u);
 }
+
+struct AfterEndCase {
+    const char* name;
+    void (*press)(DriverScene&, Keyboard&);
+};
+
+void PrintTo(const AfterEndCase& c, std::ostream* os) { *os << c.name; }
+
+class OrdersAfterTheEndTest : public ::testing::TestWithParam<AfterEndCase> {};
+
+TEST_P(OrdersAfterTheEndTest, ReachNoBaseAndTheHudKeepsTheFinalValues) {
+    DriverScene d;
+    Keyboard keys(*d.scene);
+    d.StartSolo();
+    System_Base* mine = d.Player();
+    mine->AddGold(1000, true);
+    keys.Tap(Key::Digit1);
+    ASSERT_EQ(mine->queuePurchasesList.size(), 1u) << "the key path orders during the battle";
+    std::vector<TypeTextMessage> asked;
+    auto sub = d.gameManager->OnFindeTextMessage_Event.Subscribe([&](TypeTextMessage m) { asked.push_back(m); });
+    d.hud->ConfirmSurrender();
+    d.Frames(1);
+    ASSERT_FALSE(d.sm->startGame);
+    // The end's values: 1300 less the waiting order, the building fallen; the reset then
+    // refunds the order and gives the building 500.
+    const std::string gold = d.hud->textGold->text, health = d.hud->textBaseHealth->text;
+    EXPECT_EQ(gold, "1200");
+    EXPECT_EQ(health, "0");
+    const float goldAfterReset = mine->gold();
+    const int level = mine->lvlBase();
+
+    GetParam().press(d, keys);
+    d.scene->RunSeconds(6);  // longer than a unit's preparation
+    EXPECT_TRUE(mine->queuePurchasesList.empty());
+    EXPECT_TRUE(mine->unitGroup.empty());
+    EXPECT_FLOAT_EQ(mine->gold(), goldAfterReset);
+    EXPECT_EQ(mine->lvlBase(), level);
+    EXPECT_FLOAT_EQ(mine->timerQueuePurchaseBase, 0);
+    EXPECT_FLOAT_EQ(mine->thisBase->health, 500);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(d.hud->textGold->text, gold);
+    EXPECT_EQ(d.hud->textBaseHealth->text, health);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hud, OrdersAfterTheEndTest,
+    ::testing::Values(
+        AfterEndCase{"NumberKeyOne", [](DriverScene&, Keyboard& k) { k.Tap(Key::Digit1); }},
+        AfterEndCase{"UnitButton", [](DriverScene& d, Keyboard&) { d.hud->buttonUnits[0]->button->Click(); }},
+        AfterEndCase{"UpgradeButton", [](DriverScene& d, Keyboard&) { d.hud->buttonBuilding->button->Click(); }},
+        AfterEndCase{"KeyThenCancelButton",
+                     [](DriverScene& d, Keyboard& k) {
+                         k.Tap(Key::Digit1);
+                         d.scene->Find("Cancel")->GetComponent<Button>()->Click();
+                     }},
+        AfterEndCase{"SurrenderButtonAndConfirmation",
+                     [](DriverScene& d, Keyboard&) {
+                         d.hud->surrenderButton->Click();
+                         d.hud->ConfirmSurrender();
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MarkerCase {
     int count;

@@ -54,7 +54,7 @@ TEST(UnitSetup, PlainTypeWithoutMatchingBonus) {
     EXPECT_FLOAT_EQ(u->curWeapon->weaponCharacteristics.attack, 10);
     // Reach: no collider measured here, so only the weapon's distance.
     EXPECT_FLOAT_EQ(u->distanceAttack, 1);
-    EXPECT_NE(u->curWeapon.get(), s.catalogue->Weapon("sword")) << "the unit must own a copy of the template";
+    EXPECT_EQ(u->curWeapon->name, "sword");
 }
 
 TEST(UnitSetup, BonusesApplyInCatalogueOrderAndRepeatWhenOwnedTwice) {

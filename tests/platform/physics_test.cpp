@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +193,38 @@ TEST(Physics, OverlapSphereFiltersByLayer) {
     EXPECT_EQ(&hits[0]->gameObject(), a);
 }
 
+TEST(Physics, LayersOutsideTheMaskAreRefusedWhereverTheyAreSet) {
+    std::vector<std::string> log;
+    Scene scene;
+    Body(scene, "zone", {0, 0, 0}, 5, true, log);
+    GameObject* unit = Body(scene, "unit", {1, 0, 0}, 0.5f, false, log);
+    PhysicsWorld& physics = scene.physics;
+    unit->layer = 31;  // the highest layer works like any other
+    physics.SetLayerCollision(0, 31, false);
+    auto matrix = [&] {
+        std::vector<bool> m;
+        for (int a = 0; a < kLayerCount; ++a)
+            for (int b = 0; b < kLayerCount; ++b) m.push_back(physics.LayersCollide(a, b));
+        return m;
+    };
+    const std::vector<bool> before = matrix();
+    for (int bad : {-1, 32, 33, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        EXPECT_THROW(unit->layer = bad, std::out_of_range) << bad;
+        EXPECT_EQ(unit->layer, 31) << bad;
+        EXPECT_THROW(physics.SetLayerCollision(bad, 0, true), std::out_of_range) << bad;
+        EXPECT_THROW(physics.SetLayerCollision(0, bad, true), std::out_of_range) << bad;
+        EXPECT_THROW(physics.LayersCollide(bad, 0), std::out_of_range) << bad;
+        EXPECT_THROW(physics.LayersCollide(31, bad), std::out_of_range) << bad;
+    }
+    EXPECT_EQ(matrix(), before);
+    EXPECT_FALSE(physics.LayersCollide(31, 0));
+    scene.Step();
+    EXPECT_TRUE(log.empty());
+    physics.SetLayerCollision(31, 0, true);
+    scene.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"zone<unit", "unit<zone"}));
+}
+
 namespace {
 
 // A field of mixed shapes, layers, triggers, bodies, child parts, disabled
@@ -325,4 +361,148 @@ TEST(Physics, GridMatchesAllPairsOnMixedFields) {
         EXPECT_EQ(grid.counts, grid.expected) << c.seed;
         EXPECT_EQ(grid.log, naive.log) << "cell " << c.cell << " seed " << c.seed;
     }
+}
+
+namespace {
+
+struct D3 {
+    double x, y, z;
+};
+D3 ToD(Vec3 v) { return {v.x, v.y, v.z}; }
+double Dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Distance from a segment to an oriented box, worked out in double precision by golden-section search
+// on the segment parameter: the distance from a point moving along a line to a convex body is convex.
+double SegmentBoxDistance(const WorldShape& capsule, const WorldShape& box) {
+    const Quat q = box.rotation;
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const D3 axes[3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+                        {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+                        {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
+    const double half[3] = {box.b.x, box.b.y, box.b.z};
+    const D3 a = ToD(capsule.a), b = ToD(capsule.b), c = ToD(box.a);
+    auto at = [&](double t) {
+        const D3 p{a.x + (b.x - a.x) * t - c.x, a.y + (b.y - a.y) * t - c.y, a.z + (b.z - a.z) * t - c.z};
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double out = std::max(std::fabs(Dot(p, axes[i])) - half[i], 0.0);
+            sum += out * out;
+        }
+        return std::sqrt(sum);
+    };
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double lo = 0, hi = 1, m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo), f1 = at(m1), f2 = at(m2);
+    for (int i = 0; i < 120; ++i) {
+        if (f1 <= f2) {
+            hi = m2, m2 = m1, f2 = f1, m1 = hi - g * (hi - lo), f1 = at(m1);
+        } else {
+            lo = m1, m1 = m2, f1 = f2, m2 = lo + g * (hi - lo), f2 = at(m2);
+        }
+    }
+    return std::min({at(0), at(1), f1, f2});
+}
+
+WorldShape BoxShape(Vec3 center, Vec3 half, Quat rotation = {}) {
+    return {.shape = Collider::Shape::Box, .a = center, .b = half, .rotation = rotation, .radius = 0};
+}
+
+WorldShape CapsuleShape(Vec3 a, Vec3 b, float radius) {
+    return {.shape = Collider::Shape::Capsule, .a = a, .b = b, .rotation = {}, .radius = radius};
+}
+
+bool CapsuleMeetsBox(const WorldShape& capsule, const WorldShape& box) {
+    const bool one = ShapesMeet(capsule, box), other = ShapesMeet(box, capsule);
+    EXPECT_EQ(one, other) << "the order of the shapes changed the answer";
+    return one;
+}
+
+}  // namespace
+
+TEST(Physics, CapsuleBoxOverlapIsExactOnBuiltCases) {
+    // Axis-aligned cases in exactly representable numbers, so touching is decided without rounding.
+    const WorldShape box = BoxShape({0, 0, 0}, {1, 1, 1});
+    struct Case {
+        const char* name;
+        Vec3 a, b;
+        float radius;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"parallel to a face, touching", {-5, 1.5f, 0}, {5, 1.5f, 0}, 0.5f, true},
+        {"parallel to a face, just apart", {-5, 1.5f, 0}, {5, 1.5f, 0}, 0.499f, false},
+        {"along an edge, touching", {1.375f, 1.5f, -9}, {1.375f, 1.5f, 9}, 0.625f, true},
+        {"along an edge, just apart", {1.375f, 1.5f, -9}, {1.375f, 1.5f, 9}, 0.624f, false},
+        {"end cap touching a face", {0, 3, 0}, {0, 9, 0}, 2, true},
+        {"end cap short of a face", {0, 3, 0}, {0, 9, 0}, 1.99f, false},
+        {"long and thin, closest between eighths of its length", {-11.25f, 1.25f, 0}, {8.75f, 1.25f, 0}, 0.3f, true},
+        {"long and thin, passing an edge", {-22, 1.25f, 1.25f}, {18.5f, 1.25f, 1.25f}, 0.36f, true},
+        {"long and thin, clear of an edge", {-22, 1.25f, 1.25f}, {18.5f, 1.25f, 1.25f}, 0.35f, false},
+        {"crossing the box, no end inside", {-31.5f, 0.5f, -0.2f}, {29, -0.5f, 0.2f}, 0.001f, true},
+        {"end point inside", {0.5f, 0.5f, 0.5f}, {7, 7, 7}, 0.01f, true},
+        {"a point (no inner segment) near a corner", {1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 1.5f}, 0.87f, true},
+        {"a point (no inner segment) off a corner", {1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 1.5f}, 0.86f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CapsuleMeetsBox(CapsuleShape(c.a, c.b, c.radius), box), c.meets) << c.name;
+}
+
+TEST(Physics, CapsuleBoxOverlapMatchesADistanceOracle) {
+    // A fixed field of rotated boxes against long thin capsules passing close by, capsules parallel to a
+    // face, short fat ones and arbitrary ones; cases within the tolerance of touching are left out.
+    Random rnd(2024);
+    auto in = [&](float lo, float hi) { return rnd.Range(lo, hi); };
+    auto unit = [&] { return Vec3{in(-1, 1), in(-1, 1), in(-1, 1)}.normalized(); };
+    int decided = 0, meets = 0;
+    std::vector<std::string> wrong;
+    for (int i = 0; i < 20000; ++i) {
+        const Quat rot = Quat::Euler(in(0, 360), in(0, 360), in(0, 360));
+        const Vec3 half{in(0.05f, 3), in(0.05f, 3), in(0.05f, 3)};
+        const WorldShape box = BoxShape({in(-3, 3), in(-3, 3), in(-3, 3)}, half, rot);
+        const Vec3 axis[3] = {rot * Vec3::right(), rot * Vec3::up(), rot * Vec3::forward()};
+        const float h[3] = {half.x, half.y, half.z};
+        Vec3 centre, dir;
+        float length = 0, radius = 0;
+        const int kind = i % 4;
+        if (kind == 0) {  // long and thin, aimed near the surface
+            centre = box.a + axis[0] * (h[0] * in(-1.2f, 1.2f)) + axis[1] * (h[1] * in(-1.2f, 1.2f)) +
+                     axis[2] * (h[2] * in(-1.2f, 1.2f));
+            dir = unit();
+            length = in(5, 40);
+            radius = in(0.005f, 0.3f);
+            centre += dir * in(-length * 0.4f, length * 0.4f);
+        } else if (kind == 1) {  // parallel to a face, about a radius off it
+            const int along = rnd.Range(0, 3), off = (along + rnd.Range(1, 3)) % 3, third = 3 - along - off;
+            radius = in(0.01f, 1);
+            dir = axis[along];
+            length = in(0.5f, 20);
+            const float side = rnd.Range(0, 2) ? 1.0f : -1.0f;
+            centre = box.a + axis[off] * (side * (h[off] + radius * in(0.95f, 1.05f))) +
+                     axis[third] * (h[third] * in(-1.3f, 1.3f)) + axis[along] * in(-length, length);
+        } else if (kind == 2) {  // short and fat
+            centre = box.a + unit() * in(0, 6);
+            dir = unit();
+            length = in(0, 1);
+            radius = in(0.1f, 2);
+        } else {
+            centre = {in(-8, 8), in(-8, 8), in(-8, 8)};
+            dir = unit();
+            length = in(0, 16);
+            radius = in(0.02f, 2);
+        }
+        const WorldShape capsule = CapsuleShape(centre - dir * (length * 0.5f), centre + dir * (length * 0.5f), radius);
+        const double distance = SegmentBoxDistance(capsule, box);
+        const double tolerance = 1e-4 * (1 + std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + length);
+        if (std::fabs(distance - radius) <= tolerance) continue;
+        ++decided;
+        const bool expected = distance < radius;
+        meets += expected;
+        if (CapsuleMeetsBox(capsule, box) != expected && wrong.size() < 10)
+            wrong.push_back("case " + std::to_string(i) + " (kind " + std::to_string(kind) + "): distance " +
+                            std::to_string(distance) + ", radius " + std::to_string(radius));
+    }
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    // The field must hold plenty of both answers to mean anything.
+    EXPECT_GT(decided, 19000);
+    EXPECT_GT(meets, 5000);
+    EXPECT_GT(decided - meets, 5000);
 }

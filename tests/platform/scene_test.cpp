@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,111 @@ TEST(SceneTime, TimersRunByDueTimeThenRequestOrderAndCanBeCancelled) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(SceneTime, SameDueTimersRunInRequestOrder) {
+    // Many ties among a few due times, requested out of order: a heap alone does not keep ties in order.
+    Scene scene("timers", 4);
+    std::vector<std::pair<int, int>> ran, expected;  // (due step, request)
+    for (int i = 0; i < 300; ++i) {
+        const int due = scene.random.Range(1, 5);
+        scene.Invoke([&ran, due, i] { ran.emplace_back(due, i); }, 0.1f * static_cast<float>(due));
+        expected.emplace_back(due, i);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    scene.Step(1.0f);  // one frame gathers them all
+    EXPECT_EQ(ran, expected);
+}
+
+TEST(SceneTime, TimerCancelledByAnEarlierOneOfTheSameFrameDoesNotRun) {
+    struct Case {
+        const char* name;
+        float cancellerDelay, victimDelay;
+    };
+    const Case cases[] = {{"earlier due", 0.1f, 0.2f}, {"same due, requested first", 0.1f, 0.1f}};
+    for (const Case& c : cases) {
+        Scene scene;
+        std::vector<std::string> log;
+        TimerId victim = 0;
+        scene.Invoke(
+            [&] {
+                log.push_back("canceller");
+                scene.CancelInvoke(victim);
+            },
+            c.cancellerDelay);
+        victim = scene.Invoke([&] { log.push_back("victim"); }, c.victimDelay);
+        scene.Invoke([&] { log.push_back("after"); }, 0.3f);
+        scene.Step(0.5f);
+        scene.Step(0.5f);
+        EXPECT_EQ(log, (std::vector<std::string>{"canceller", "after"})) << c.name;
+    }
+}
+
+TEST(SceneTime, TimersAddedWhileTimersRunWaitForTheNextFrame) {
+    Scene scene;
+    std::vector<std::string> log;
+    scene.Invoke(
+        [&] {
+            log.push_back("first");
+            scene.Invoke([&] { log.push_back("nested now"); }, 0.0f);
+            scene.Invoke([&] { log.push_back("nested later"); }, 0.05f);
+        },
+        0.0f);
+    scene.Invoke([&] { log.push_back("second"); }, 0.0f);
+    scene.Step(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    scene.Step(0.02f);
+    EXPECT_EQ(log.back(), "nested now");
+    scene.Step(0.04f);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "nested now", "nested later"}));
+}
+
+TEST(SceneTime, RunningTimersAndRoutinesCanCancelThemselvesAndEachOther) {
+    Scene scene;
+    std::vector<std::string> log;
+    // A timed call cancelling itself while it runs, then its neighbour of the same frame.
+    TimerId self = 0, neighbour = 0;
+    self = scene.Invoke(
+        [&] {
+            log.push_back("self");
+            scene.CancelInvoke(self);
+            scene.CancelInvoke(neighbour);
+        },
+        0.0f);
+    neighbour = scene.Invoke([&] { log.push_back("neighbour"); }, 0.0f);
+    // Routines: one stops itself on its second turn, one is stopped by a timed call of the same
+    // frame before its turn, one by the routine before it.
+    int selfTurns = 0;
+    RoutineId selfStopping = 0;
+    selfStopping = scene.StartRoutine([&] {
+        log.push_back("r-self");
+        if (++selfTurns == 2) scene.StopRoutine(selfStopping);
+        return true;
+    });
+    RoutineId byTimer = scene.StartRoutine([&] {
+        log.push_back("r-timer");
+        return true;
+    });
+    RoutineId byRoutine = 0;
+    int stopperTurns = 0;
+    scene.StartRoutine([&] {
+        log.push_back("r-stopper");
+        if (++stopperTurns == 2) scene.StopRoutine(byRoutine);
+        return stopperTurns < 3;
+    });
+    byRoutine = scene.StartRoutine([&] {
+        log.push_back("r-routine");
+        return true;
+    });
+    scene.Step(0.02f);
+    scene.Invoke([&] { scene.StopRoutine(byTimer); }, 0.0f);
+    scene.Step(0.02f);
+    scene.Step(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "r-self", "r-timer", "r-stopper", "r-routine",  // frame 1
+                                             "r-self", "r-stopper",                                    // frame 2
+                                             "r-stopper"}));                                           // frame 3
+    scene.Step(0.02f);
+    EXPECT_EQ(log.size(), 8u);  // every routine has ended
+}
+
 TEST(SceneTime, TimerOfADestroyedOwnerIsDropped) {
     Scene scene;
     GameObject* o = scene.CreateGameObject("o");
@@ -317,30 +423,4 @@ TEST(Transform, CannotBecomeItsOwnDescendant) {
     a->transform().SetParent(&b->transform());
     EXPECT_EQ(a->transform().parent(), nullptr);
     EXPECT_EQ(b->transform().parent(), &a->transform());
-}
-
-TEST(Random, RangesHonourTheirEnds) {
-    Random r(3);
-    bool sawMaxInclusive = false;
-    for (int i = 0; i < 2000; ++i) {
-        int ex = r.Range(0, 3);
-        EXPECT_GE(ex, 0);
-        EXPECT_LT(ex, 3);
-        int in = r.RangeInclusive(-1, 1);
-        EXPECT_GE(in, -1);
-        EXPECT_LE(in, 1);
-        sawMaxInclusive |= in == 1;
-        float f = r.Range(0.75f, 1.25f);
-        EXPECT_GE(f, 0.75f);
-        EXPECT_LE(f, 1.25f);
-    }
-    EXPECT_TRUE(sawMaxInclusive);
-    EXPECT_EQ(r.Range(5, 5), 5);
-}
-
-TEST(Random, SameSeedSameSequence) {
-    Random a(42), b(42);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
-    SeededRandom s1(1234), s2(1234);
-    EXPECT_EQ(s1.Next(0, 100), s2.Next(0, 100));
 }

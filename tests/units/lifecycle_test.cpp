@@ -90,6 +90,41 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, GetDataUnitTest,
                                            DataCase{"TeamAsGiven", {1, 0, 4}, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ArrivalCase {
+    const char* name;
+    std::vector<double> dataAt;  // seconds after the copy was made; the fallback comes at 2.5
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class CopySetUpOnceTest : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(CopySetUpOnceTest, ListedOnceWithItsBonusesOnce) {
+    json data = CombatCatalogue();
+    data["races"][0]["unitTypes"][4]["abilities"] = {{{"bonusStats", {Ability("health", 0.5, 7)}}}};
+    Combat s(data);
+    s.away->thisUser->levelRaces[0].unitsLevel[4].numbersAbility = {7};
+    NetworkCopy c = Copy(s, 4, {0, 0, 0});
+    float streamed = 100;  // the owner's stream keeps the body alive meanwhile
+    c.unit->OnPhotonSerializeView(false, streamed);
+    const double made = s.scene->time.time;
+    for (double at : GetParam().dataAt) {
+        s.scene->RunSeconds(made + at - s.scene->time.time);
+        c.unit->GetDataUnit(UnitRecord{2, 0, 4});
+    }
+    s.scene->RunSeconds(made + 3.5 - s.scene->time.time);
+    EXPECT_EQ(c.unit->numberTeam, 2);
+    EXPECT_EQ(std::count(s.away->unitGroup.begin(), s.away->unitGroup.end(), Ref<System_Unit>(c.unit)), 1);
+    EXPECT_EQ(c.unit->bonusStats.size(), 1u);
+    EXPECT_FLOAT_EQ(c.unit->health, 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkCopyTest, CopySetUpOnceTest,
+                         ::testing::Values(ArrivalCase{"DataBeforeTheFallback", {1.0}},
+                                           ArrivalCase{"DataAfterTheFallback", {3.0}},
+                                           ArrivalCase{"DataTwice", {1.0, 1.5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NetworkCopyTest, WithoutSceneDriverStaysInert) {
     Combat s;
     s.scene->Destroy(&s.sceneManager->gameObject());

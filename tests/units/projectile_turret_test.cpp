@@ -94,19 +94,89 @@ TEST(Projectile, UnitShotHitsOnArrival) {
     EXPECT_FALSE(archer->isShoot);
 }
 
-TEST(Projectile, ShooterThatChangedTargetDealsNothingAndKeepsItsShot) {
+struct SpentShotCase {
+    const char* name;
+    // Done 0.1 s after the launch, while the arrow flies.
+    void (*midFlight)(System_Unit* archer, System_Unit* other, System_Shell* shell);
+    double freeAfter;  // seconds after the launch by which the archer may shoot again
+};
+
+void PrintTo(const SpentShotCase& c, std::ostream* os) { *os << c.name; }
+
+class SpentShotTest : public ::testing::TestWithParam<SpentShotCase> {};
+
+// An arrow that cannot hit ends the pending shot, so the attack cycle goes on.
+TEST_P(SpentShotTest, ArrowThatCannotHitFreesTheNextShot) {
+    const SpentShotCase& c = GetParam();
     Combat s;
     System_Unit* archer = s.Still(s.home, 1, {0, 0, 0});
     System_Unit* target = s.Still(s.away, 0, {0, 0, 10});
     System_Unit* other = s.Still(s.away, 0, {8, 0, 0});
+    other->dodge = {-1, -1};
     archer->aITarget->RemoveTarget();
     Combat::Aim(archer, target);
     archer->Shoot();
-    Combat::Aim(archer, other);
-    s.scene->RunSeconds(1.0);
+    auto* shell = s.scene->FindObjectOfType<System_Shell>();
+    ASSERT_NE(shell, nullptr);
+    s.scene->RunSeconds(0.1);
+    c.midFlight(archer, other, shell);
+    const double launched = s.scene->time.time - 0.1;
+    while (archer->isShoot && s.scene->time.time - launched < 10) s.Steps(1);
+    EXPECT_FALSE(archer->isShoot) << "the archer never got its shot back";
+    EXPECT_NEAR(s.scene->time.time - launched, c.freeAfter, 0.05);
     EXPECT_FLOAT_EQ(target->health, 100);
     EXPECT_FLOAT_EQ(other->health, 100);
+
+    Combat::Aim(archer, other);
+    archer->Shoot();
     EXPECT_TRUE(archer->isShoot);
+    s.scene->RunSeconds(1.0);
+    EXPECT_FLOAT_EQ(other->health, 92);
+    EXPECT_FALSE(archer->isShoot);
+}
+
+// Ten away, an arrow of speed 2 reaches its zone after about 0.2 s (its flight time is 0.25 s);
+// one that misses it is removed 5 s after its flight time.
+INSTANTIATE_TEST_SUITE_P(
+    Combat, SpentShotTest,
+    ::testing::Values(
+        SpentShotCase{"TargetChanged", [](System_Unit* a, System_Unit* o, System_Shell*) { Combat::Aim(a, o); }, 0.2},
+        SpentShotCase{"TargetDropped", [](System_Unit* a, System_Unit*, System_Shell*) { a->aITarget->RemoveTarget(); },
+                      0.2},
+        SpentShotCase{"ArrowNeverArrives",
+                      [](System_Unit*, System_Unit*, System_Shell* sh) { sh->targetZone->SetEnabled(false); }, 5.25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Projectile, TemplateWithoutAProjectileLeavesNothingPending) {
+    Combat s;
+    System_Unit* archer = s.Still(s.home, 1, {0, 0, 0});
+    System_Unit* target = s.Still(s.away, 0, {0, 0, 10});
+    Prefab bare{"bare", [](GameObject&) {}};
+    archer->curWeapon->weaponCharacteristics.shell = &bare;
+    archer->aITarget->RemoveTarget();
+    Combat::Aim(archer, target);
+    const std::size_t before = s.scene->objectCount();
+    archer->Shoot();
+    s.Steps(1);
+    EXPECT_FALSE(archer->isShoot);
+    EXPECT_EQ(s.scene->objectCount(), before);
+}
+
+// The whole cycle: target logic, animation events and projectile.
+TEST(Projectile, ArcherWhoseTargetDiesMidFlightShootsTheNextOne) {
+    Combat s;
+    System_Unit* first = s.Still(s.away, 0, {0, 0, 6});
+    System_Unit* second = s.Still(s.away, 0, {7, 0, 0});
+    second->dodge = {-1, -1};
+    System_Unit* archer = s.Spawn(s.home, 1, {0, 0, 0});
+    while (!archer->isShoot && s.scene->time.time < 5) s.Steps(1);
+    ASSERT_TRUE(archer->isShoot) << "the archer never shot";
+    EXPECT_EQ(archer->aITarget->target.get(), first);
+    first->SetHealth(0);
+    s.scene->RunSeconds(6);
+    EXPECT_FLOAT_EQ(first->health, 0) << "the arrow in flight hit nothing";
+    EXPECT_EQ(archer->aITarget->target.get(), second);
+    EXPECT_LT(second->health, 100) << "the archer stopped shooting";
 }
 
 struct TurretCase {

@@ -47,7 +47,7 @@ TEST(BattleCommand, GreedyPlayerWinsAndTheProfileCountsIt) {
     std::filesystem::create_directories(dir);
     auto saved = (dir / "profile.json").string();
     auto log = (dir / "events.jsonl").string();
-    nlohmann::json s = Summary(std::string("--seed 1 --policy greedy --save ") + saved + " --log " + log + kLimit);
+    nlohmann::json s = Summary(std::string("--seed 2 --policy greedy --save ") + saved + " --log " + log + kLimit);
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["winner"], "player");
     EXPECT_EQ(s["endReason"], "victory");

@@ -1,10 +1,10 @@
-#include "units/Skirmish.h"
+#include "Skirmish.h"
 
 #include <cstring>
 
-#include "battle/Catalogue.h"
 #include "battle/SceneManager.h"
 #include "battle/System_Base.h"
+#include "catalogue/Catalogue.h"
 #include "units/System_TargetFinde.h"
 #include "units/System_Unit.h"
 

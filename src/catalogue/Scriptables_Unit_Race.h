@@ -1,13 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "battle/Scriptables_Unit_Type.h"
+#include "catalogue/IRaceBody.h"
+#include "catalogue/Scriptables_Unit_Type.h"
 #include "platform/Ref.h"
-
-namespace Tarnwick::System {
-class System_Unit;
-class System_Weapon;
-}  // namespace Tarnwick::System
 
 namespace Tarnwick {
 
@@ -20,14 +16,14 @@ public:
     Scriptables_Unit_Type* raceBace = nullptr;
     const Platform::Prefab* baseTerrain = nullptr;
     // Working reference: the body the next set-up call configures; set by the caller.
-    Platform::Ref<System::System_Unit> unit;
+    Platform::Ref<IRaceBody> unit;
 
     void FixedTypeUnit(int numberTypeUnit, const std::vector<System_Ability_BonusStats>& bonusStats);
     void FixedTypeBase(const std::vector<System_Ability_BonusStats>& bonusStats);
     void SetupBonusStat(const System_Ability_BonusStats& bonusStats);
     void SetupBonusStatAI(float bonusStat);
-    void SpawnWeapon(System::System_Weapon* newWeapon);
-    void SpawnShild(System::System_Weapon* newShield);
+    void SpawnWeapon(const WeaponTemplate* newWeapon);
+    void SpawnShild(const WeaponTemplate* newShield);
 
 private:
     // Applies the catalogue alternatives whose index the owner's list selects.

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
-#include "BattleFixture.h"
-#include "units/System_Weapon.h"
+#include "CatalogueFixture.h"
+#include "catalogue/Catalogue.h"
 
-using namespace TestBattle;
+using namespace TestCatalogue;
+using namespace Tarnwick;
+using Tarnwick::Platform::DataError;
 
 namespace {
 
 // Expects loading to fail with a line naming the path and problem.
+std::unique_ptr<Catalogue> Load(const json& j) { return Catalogue::LoadText(j.dump(), "fixture.json"); }
+
 void ExpectRefused(const json& data, const std::string& needle) {
     try {
         Load(data);
@@ -23,7 +28,7 @@ void ExpectRefused(const json& data, const std::string& needle) {
 }  // namespace
 
 TEST(CatalogueData, ShippedCatalogueLoadsAndMeetsTheDesignRules) {
-    auto cat = Catalogue::LoadFile(Catalogue::DefaultPath(), Catalogue::DefaultBuilders());
+    auto cat = Catalogue::LoadFile(Catalogue::DefaultPath());
     ASSERT_EQ(cat->races.size(), 4u);
     std::set<TypeStats> baseKinds, unitKinds;
     for (std::size_t r = 0; r < cat->races.size(); ++r) {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/System_Abilities.h"
+#include "catalogue/System_Abilities.h"
+#include "catalogue/WeaponTemplate.h"
 
 namespace Tarnwick {
 
@@ -17,9 +18,9 @@ public:
     Texts2 gameRaceNames;
     std::string skinUnit;                              // mesh and material the body takes
     std::vector<const Platform::Prefab*> prefabsBases;  // base only: building per level
-    System::System_Weapon* weapon = nullptr;
+    const WeaponTemplate* weapon = nullptr;
     bool hasShield = false;
-    System::System_Weapon* shield = nullptr;
+    const WeaponTemplate* shield = nullptr;
     int priceGold = 0;
     int priceFood = 0;
     float reward = 0;

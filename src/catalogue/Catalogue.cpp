@@ -1,12 +1,10 @@
-#include "battle/Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
-
-#include "units/System_Weapon.h"
 
 namespace Tarnwick {
 
@@ -243,7 +241,7 @@ private:
 
     void LoadWeapons(const json& obj, const Node& parent) {
         EachMember(obj, parent, [&](const std::string& name, const Node& n) {
-            auto w = std::make_unique<System::System_Weapon>();
+            auto w = std::make_unique<WeaponTemplate>();
             w->name = name;
             w->weaponType = n.Enum("weaponType", ParseWeaponType, System::WeaponType::oneHand, "weapon type");
             w->attackType = n.Enum("attackType", ParseAttackType, System::AttackType::melee, "attack type");
@@ -261,11 +259,9 @@ private:
             if (w->weaponType == System::WeaponType::shield && w->attackType == System::AttackType::range)
                 n.Error("attackType", "a shield cannot be a ranged weapon");
             w->audioClips = {name + "_hit"};
-            System::System_Weapon* tmpl = w.get();
+            WeaponTemplate* tmpl = w.get();
             cat_.weapons_[name] = std::move(w);
             tmpl->weaponObject = &cat_.prefabs.Register({name, [build = builders_.weapon, tmpl](Platform::GameObject& root) {
-                auto* model = root.AddComponent<System::System_Weapon>();
-                model->CopyValuesFrom(*tmpl);
                 if (build) build(root, *tmpl);
             }});
         });
@@ -487,7 +483,7 @@ private:
         cat_.prefabs.Register({name, std::move(build)});
     }
 
-    System::System_Weapon* WeaponRef(const Node& n, const std::string& key, const std::string& name) {
+    const WeaponTemplate* WeaponRef(const Node& n, const std::string& key, const std::string& name) {
         if (name.empty()) return nullptr;
         auto it = cat_.weapons_.find(name);
         if (it == cat_.weapons_.end()) {
@@ -548,7 +544,7 @@ std::unique_ptr<Catalogue> Catalogue::LoadFile(const std::string& path, ModelBui
     return LoadText(ss.str(), name, std::move(builders));
 }
 
-System::System_Weapon* Catalogue::Weapon(const std::string& name) const {
+const WeaponTemplate* Catalogue::Weapon(const std::string& name) const {
     auto it = weapons_.find(name);
     return it == weapons_.end() ? nullptr : it->second.get();
 }

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "battle/Scriptables_AI_Behavior.h"
-#include "battle/Scriptables_Unit_Race.h"
+#include "catalogue/Scriptables_AI_Behavior.h"
+#include "catalogue/Scriptables_Unit_Race.h"
+#include "catalogue/WeaponTemplate.h"
 #include "platform/DataError.h"
 #include "platform/Scene.h"
-
-namespace Tarnwick::System {
-class System_Weapon;
-}
 
 namespace Tarnwick {
 
@@ -53,13 +50,13 @@ struct BuildingSpec {
     std::vector<Platform::Vec3> hitPointsRange;
 };
 
-// Builds the scene objects of catalogue models; the unit code supplies the
-// parts that carry combat behaviour.
+// Builds the scene objects of catalogue models; the unit code supplies them,
+// with the parts that carry combat behaviour.
 struct ModelBuilders {
     std::function<void(Platform::GameObject&, const ShellSpec&)> shell;
     std::function<void(Platform::GameObject&, const BuildingSpec&)> building;
     std::function<void(Platform::GameObject&, const EffectSpec&)> effect;
-    std::function<void(Platform::GameObject&, const System::System_Weapon&)> weapon;
+    std::function<void(Platform::GameObject&, const WeaponTemplate&)> weapon;
 };
 
 class Catalogue {
@@ -68,8 +65,6 @@ public:
     static std::unique_ptr<Catalogue> LoadFile(const std::string& path, ModelBuilders builders = {});
     static std::unique_ptr<Catalogue> LoadText(const std::string& text, const std::string& fileName,
                                                ModelBuilders builders = {});
-    // The default builders of the unit code.
-    static ModelBuilders DefaultBuilders();
     static std::string DefaultPath();
 
     ~Catalogue();
@@ -79,7 +74,7 @@ public:
     std::vector<const Scriptables_AI_Behavior*> aiBehaviors;
     Platform::PrefabRegistry prefabs;
 
-    System::System_Weapon* Weapon(const std::string& name) const;
+    const WeaponTemplate* Weapon(const std::string& name) const;
     const BuildingSpec* Building(const std::string& name) const;
     const ShellSpec* Shell(const std::string& name) const;
 
@@ -89,7 +84,7 @@ private:
     std::vector<std::unique_ptr<Scriptables_Unit_Race>> raceStore_;
     std::vector<std::unique_ptr<Scriptables_Unit_Type>> typeStore_;
     std::vector<std::unique_ptr<Scriptables_AI_Behavior>> behaviorStore_;
-    std::map<std::string, std::unique_ptr<System::System_Weapon>> weapons_;
+    std::map<std::string, std::unique_ptr<WeaponTemplate>> weapons_;
     std::map<std::string, ShellSpec> shells_;
     std::map<std::string, EffectSpec> effects_;
     std::map<std::string, BuildingSpec> buildings_;

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "battle/BattleTypes.h"
+#include "catalogue/BattleTypes.h"
 
 namespace Tarnwick {
 

@@ -1,4 +1,4 @@
-#include "BattleTypes.h"
+#include "catalogue/BattleTypes.h"
 
 namespace Tarnwick {
 namespace {

@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "battle/BattleTypes.h"
+#include "catalogue/BattleTypes.h"
 #include "platform/Event.h"
 #include "platform/Scene.h"
 
-namespace Tarnwick::System {
-class System_Weapon;
-}
-
 namespace Tarnwick {
+
+struct WeaponTemplate;
 
 // Fighting values carried by a weapon template; every weapon model owns a copy.
 struct System_Weapon_Characteristics {
@@ -26,14 +24,14 @@ class System_Unit_Stats {
 public:
     TypeStats typeStats = TypeStats::health;
     float countStats = 0;
-    std::vector<System::System_Weapon*> weapons;  // by race number
+    std::vector<const WeaponTemplate*> weapons;  // by race number
     std::vector<const Platform::Prefab*> shells;  // by race number
     bool hasShield = false;
 
     TypeStats GetTypeStat() const { return typeStats; }
     float GetCountStat() const { return countStats; }
     bool GetHasShield() const { return hasShield; }
-    System::System_Weapon* GetWeapon(int numberRace) const;
+    const WeaponTemplate* GetWeapon(int numberRace) const;
     const Platform::Prefab* GetShell(int numberRace) const;
 };
 

@@ -1,0 +1,3 @@
+#pragma once
+// An area nobody has placed in the dependency graph yet.
+#include "platform/Scene.h"
