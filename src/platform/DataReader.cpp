@@ -68,6 +68,7 @@ std::string Count::Problem() const {
     if (min == max) return "must have " + entries(min);
     if (max == std::numeric_limits<std::size_t>::max()) return "must have at least " + entries(min);
     if (min == 0) return "must have at most " + entries(max);
+    if (max == min + 1) return "must have " + std::to_string(min) + " or " + entries(max);
     return "must have from " + std::to_string(min) + " to " + entries(max);
 }
 

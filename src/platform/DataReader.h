@@ -140,6 +140,14 @@ public:
         return true;
     }
 
+    template <typename E>
+    bool ReadName(std::string_view member, E& out, const std::vector<std::string_view>& names, Need need) const {
+        std::size_t index = 0;
+        if (!ReadNameIndex(member, index, names, need)) return false;
+        out = static_cast<E>(index);
+        return true;
+    }
+
     // The value itself: "must be an object", "must be a list".
     bool IsObject() const;
     bool IsList(Count count = {}) const;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "v: must be an object, not 3"},
         ReadCase{"ListLength", "[1]",
                  [](const DataNode& n) { return !n.List("v", Need::Required, Count::Between(2, 3)).empty(); },
-                 "v: must have from 2 to 3 entries"}),
+                 "v: must have 2 or 3 entries"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataReader, AnAbsentOptionalMemberKeepsItsValueQuietly) {
