@@ -20,10 +20,6 @@
 #include "render/SdlKeys.h"
 #include "render/WidgetDrawer.h"
 
-#ifndef TARNWICK_DATA_DIR
-#define TARNWICK_DATA_DIR "data"
-#endif
-
 namespace Tarnwick::Render {
 
 using namespace Platform;
@@ -34,7 +30,7 @@ struct Window::Impl {
     bool imgui = false;
     bool sdlVideo = false;
     GlRenderer renderer;
-    MeshLibrary library{MeshSizes::FromCatalogueFile(std::string(TARNWICK_DATA_DIR) + "/catalogue.json")};
+    MeshLibrary library;
     FrameBuilder builder{library, 45.0f};
     Render::Frame frame;
     WidgetDrawer widgets;
@@ -148,6 +144,7 @@ void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapt
     impl_->scene = scene;
     impl_->cursor = cursor;
     impl_->adapter = adapter;
+    if (adapter) impl_->library.AddLooks(adapter->ModelLooks());
     impl_->builder.SetBattlefield(battlefield);
     if (input && input != impl_->input) {
         impl_->input = input;

@@ -71,6 +71,42 @@ TEST(CatalogueData, ShippedCatalogueLoadsAndMeetsTheDesignRules) {
     EXPECT_EQ(cat->aiBehaviors.size(), 3u);
 }
 
+// The window draws what the data says: every model of the shipped catalogue has a look of its kind.
+TEST(CatalogueData, ShippedModelsAllHaveALook) {
+    auto cat = Catalogue::LoadFile(Catalogue::DefaultPath());
+    const auto& looks = cat->Looks();
+    auto kindOf = [&](const std::string& mesh) {
+        auto it = looks.find(mesh);
+        return it == looks.end() ? -1 : static_cast<int>(it->second.kind);
+    };
+    std::set<std::string> weapons;
+    for (const Scriptables_Unit_Race* race : cat->races) {
+        for (const Scriptables_Unit_Type* t : race->unitTypes) {
+            EXPECT_EQ(kindOf(t->skinUnit), static_cast<int>(ModelLook::Kind::Unit)) << t->skinUnit;
+            for (const WeaponTemplate* w : {t->weapon, t->shield})
+                if (w) weapons.insert(w->name);
+            for (const auto& step : t->abilities)
+                for (const auto& b : step.bonusStats)
+                    for (const WeaponTemplate* w : b.statBonus.weapons) weapons.insert(w->name);
+        }
+        for (const Platform::Prefab* level : race->raceBace->prefabsBases)
+            EXPECT_EQ(kindOf(cat->Building(level->name)->mesh), static_cast<int>(ModelLook::Kind::Building))
+                << level->name;
+        EXPECT_EQ(kindOf(race->blodEffect->name), static_cast<int>(ModelLook::Kind::Blood));
+        EXPECT_EQ(kindOf(race->baseTerrain->name), static_cast<int>(ModelLook::Kind::Terrain));
+    }
+    for (const std::string& w : weapons) EXPECT_EQ(kindOf(w), static_cast<int>(ModelLook::Kind::Weapon)) << w;
+    for (const char* shell : {"elfs_arrow", "kingdoms_bolt", "goblins_fire_bolt"})
+        EXPECT_EQ(kindOf(shell), static_cast<int>(ModelLook::Kind::Shell)) << shell;
+    const ModelLook& rider = looks.at("goblins_wolfrider");
+    EXPECT_EQ(rider.model, "humanoid");
+    EXPECT_EQ(rider.parts, std::vector<std::string>{"mount"});
+    EXPECT_TRUE(rider.hasColor);
+    EXPECT_EQ(looks.at("kingdoms_hall_3").level, 3);
+    EXPECT_EQ(looks.at("kingdoms_hall_3").size, cat->Building("kingdoms_base_3")->size);
+    EXPECT_GT(looks.at("elfs_runeblade").glowRadius, 0);
+}
+
 TEST(CatalogueData, BadDataIsRefusedWithItsPath) {
     struct Case {
         const char* what;
