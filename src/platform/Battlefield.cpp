@@ -37,7 +37,7 @@ namespace {
 // Coordinates and extents beyond this lose the float precision that the cell grid needs.
 constexpr double kMaxCoordinate = 1e5;
 constexpr Range kCoordinate = Range::Between(-kMaxCoordinate, kMaxCoordinate);
-constexpr Range kExtent = Range::AboveAndAtMost(0, kMaxCoordinate);
+constexpr Range kExtent = Range::Between(0.01, kMaxCoordinate);
 // Recast keeps span heights, climbs and radii in cells of 8 bits, and our grid to 4096 x 4096 cells.
 constexpr int kMaxCellSpan = 255;
 constexpr long long kMaxGridCells = 4096LL * 4096LL;

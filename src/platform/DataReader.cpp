@@ -229,7 +229,18 @@ bool DataNode::As(float& out, Range range) const {
         Error("must be a finite number");
         return false;
     }
-    out = static_cast<float>(v);
+    // The range holds for the value used (5e-324 is above 0 only until it becomes a float),
+    // its bounds rounded as the value is.
+    const auto f = static_cast<float>(v);
+    auto bound = [](double b) {
+        return std::fabs(b) > std::numeric_limits<float>::max() ? b : static_cast<double>(static_cast<float>(b));
+    };
+    const Range asFloat{bound(range.min), bound(range.max), range.aboveMin};
+    if (!asFloat.Contains(f)) {
+        Error(range.Problem());
+        return false;
+    }
+    out = f;
     return true;
 }
 

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NumberAtExcludedMinimum", "0", Reads<float>(Need::Required, Range::Above(0)), "v: must be above 0"},
         ReadCase{"NumberTooLargeForFloat", "1e39", Reads<float>(Need::Required), "v: must be a finite number"},
         ReadCase{"NumberFitsDouble", "1e39", Reads<double>(Need::Required), ""},
+        ReadCase{"NumberVanishesAsFloat", "5e-324", Reads<float>(Need::Required, Range::Above(0)), "v: must be above 0"},
         ReadCase{"WholeNumber", "-7", Reads<std::int32_t>(Need::Required, Range::AtLeast(-7)), ""},
         ReadCase{"Fraction", "1.5", Reads<std::int32_t>(Need::Required), "v: must be a whole number, not 1.5"},
         ReadCase{"PastInt32", "2147483648", Reads<std::int32_t>(Need::Required),
