@@ -218,7 +218,7 @@ private:
             if (r.IsObject()) {
                 if (r.ReadName("typeRace", race->typeRace, NamesOf<TypeRace, kRaceCount>(), Need::Required) &&
                     !seen.insert(static_cast<int>(race->typeRace)).second)
-                    r.Error("typeRace", "race listed twice");
+                    r.Error("typeRace", Platform::TwiceProblem("race", ToString(race->typeRace)));
                 race->blodEffect = EffectRef(r, "blodEffect", "blood");
                 race->baseTerrain = EffectRef(r, "baseTerrain", "terrain");
             }
@@ -254,7 +254,7 @@ private:
                 std::string name;
                 if (!b.As(name)) continue;
                 if (!cat_.buildings_.count(name))
-                    b.Error("no building model named \"" + name + "\"");
+                    b.Error(Platform::NoSuchProblem("building model", name));
                 else
                     t->prefabsBases.push_back(cat_.prefabs.Get(name));
             }
@@ -302,7 +302,7 @@ private:
                 // 0 marks an empty slot of the profile: never an ability.
                 if (alt.Read("indexAbility", b.indexAbility, Need::Required, Range::AtLeast(1)) &&
                     !indexes.insert(b.indexAbility).second)
-                    alt.Error("indexAbility", "index " + std::to_string(b.indexAbility) + " used twice in this type");
+                    alt.Error("indexAbility", Platform::TwiceProblem("index", std::to_string(b.indexAbility)) + " in this type");
                 alt.Read("gameIconAbilites", b.gameIconAbilites, Need::Optional);
                 alt.Read("gameNameAbilites", b.gameNameAbilites, Need::Required);
                 alt.Read("gameDescriptionAbilites", b.gameDescriptionAbilites, Need::Required);
@@ -390,12 +390,12 @@ private:
     }
 
     void AddLook(const DataNode& where, const std::string& mesh, const ModelLook& look) {
-        if (!cat_.looks_.emplace(mesh, look).second) where.Error("look", "mesh \"" + mesh + "\" has a look already");
+        if (!cat_.looks_.emplace(mesh, look).second) where.Error("look", Platform::TwiceProblem("look of mesh", mesh));
     }
 
     bool RegisterModel(const DataNode& where, const std::string& name, std::function<void(Platform::GameObject&)> build) {
         if (cat_.prefabs.Get(name)) {
-            where.Error("model name used twice");
+            where.Error(Platform::TwiceProblem("model", name));
             return false;
         }
         cat_.prefabs.Register({name, std::move(build)});
@@ -405,12 +405,12 @@ private:
     const WeaponTemplate* WeaponRef(const DataNode& n, std::string_view member, const std::string& name) {
         auto it = cat_.weapons_.find(name);
         if (it != cat_.weapons_.end()) return it->second.get();
-        Problem(n, member, "no weapon named \"" + name + "\"");
+        Problem(n, member, Platform::NoSuchProblem("weapon", name));
         return nullptr;
     }
     const Platform::Prefab* ShellRef(const DataNode& n, std::string_view member, const std::string& name) {
         if (cat_.shells_.count(name)) return cat_.prefabs.Get(name);
-        Problem(n, member, "no projectile named \"" + name + "\"");
+        Problem(n, member, Platform::NoSuchProblem("projectile", name));
         return nullptr;
     }
     const Platform::Prefab* EffectRef(const DataNode& n, std::string_view member, const std::string& kind) {
@@ -418,7 +418,7 @@ private:
         if (!n.Read(member, name, Need::Required, Empty::Refused)) return nullptr;
         auto it = cat_.effects_.find(name);
         if (it == cat_.effects_.end() || it->second.kind != kind) {
-            n.Error(member, "no " + kind + " effect named \"" + name + "\"");
+            n.Error(member, Platform::NoSuchProblem(kind + " effect", name));
             return nullptr;
         }
         return cat_.prefabs.Get(name);

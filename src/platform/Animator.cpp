@@ -53,11 +53,11 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
     int fromIndex = -1;
     if (hasFrom && from != kAnyState) {
         fromIndex = layer.FindState(from);
-        if (fromIndex < 0) n.Error("from", "no state named \"" + from + "\"");
+        if (fromIndex < 0) n.Error("from", NoSuchProblem("state", from));
     }
     if (hasTo) {
         t.to = layer.FindState(to);
-        if (t.to < 0) n.Error("to", "no state named \"" + to + "\"");
+        if (t.to < 0) n.Error("to", NoSuchProblem("state", to));
     }
     n.Read("hasExitTime", t.hasExitTime, Need::Optional);
     n.Read("exitTime", t.exitTime, Need::Optional, Range::Between(0, kMaxSeconds));
@@ -70,7 +70,7 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
         int parameter = -1;
         if (cn.Read("parameter", param, Need::Required, Empty::Refused)) {
             parameter = c.FindParameter(param);
-            if (parameter < 0) cn.Error("parameter", "no parameter named \"" + param + "\"");
+            if (parameter < 0) cn.Error("parameter", NoSuchProblem("parameter", param));
         }
         const bool hasMode = cn.ReadName("mode", cond.mode, kModes, Need::Required);
         cn.Read("threshold", cond.threshold, Need::Optional, Range::Between(-kMaxSeconds, kMaxSeconds));
@@ -105,7 +105,7 @@ void ParseParameter(const DataNode& n, AnimatorController& c) {
         else
             d->Error(TypeProblem("a number or true or false", d->value()));
     }
-    if (!p.name.empty() && c.FindParameter(p.name) >= 0) n.Error("name", "duplicate parameter \"" + p.name + "\"");
+    if (!p.name.empty() && c.FindParameter(p.name) >= 0) n.Error("name", TwiceProblem("parameter", p.name));
     c.parameters.push_back(std::move(p));
 }
 
@@ -120,11 +120,11 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
         sn.Read("name", s.name, Need::Required, Empty::Refused);
         if (s.name == kAnyState) sn.Error("name", "\"Any State\" is reserved");
         if (!s.name.empty() && layer.FindState(s.name) >= 0)
-            sn.Error("name", "duplicate state \"" + s.name + "\"");
+            sn.Error("name", TwiceProblem("state", s.name));
         if (sn.Read("clip", clip, Need::Required, Empty::Refused)) {
             s.clip = c.FindClip(clip);
             if (s.clip < 0) {
-                sn.Error("clip", "no clip named \"" + clip + "\"");
+                sn.Error("clip", NoSuchProblem("clip", clip));
                 s.clip = 0;
             }
         }
@@ -135,7 +135,7 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
     if (n.Read("defaultState", def, Need::Required, Empty::Refused)) {
         layer.defaultState = layer.FindState(def);
         if (layer.defaultState < 0) {
-            n.Error("defaultState", "no state named \"" + def + "\"");
+            n.Error("defaultState", NoSuchProblem("state", def));
             layer.defaultState = 0;
         }
     }
@@ -151,7 +151,7 @@ std::shared_ptr<AnimatorController> ParseController(const DataNode& n) {
     for (const DataNode& cn : n.List("clips", Need::Required, Count::AtLeast(1))) {
         AnimationClip clip = ParseClip(cn, true);
         if (!clip.name.empty() && c->FindClip(clip.name) >= 0)
-            cn.Error("name", "duplicate clip \"" + clip.name + "\"");
+            cn.Error("name", TwiceProblem("clip", clip.name));
         c->clips.push_back(std::move(clip));
     }
     for (const DataNode& ln : n.List("layers", Need::Required, Count::AtLeast(1))) ParseLayer(ln, *c);
@@ -189,7 +189,7 @@ AnimationLibrary AnimationLibrary::Parse(const json& doc, const std::string& fil
     for (const DataNode& cn : root.List("controllers", Need::Required)) {
         auto c = ParseController(cn);
         if (!c->name.empty() && !names.insert(c->name).second)
-            cn.Error("name", "duplicate controller \"" + c->name + "\"");
+            cn.Error("name", TwiceProblem("controller", c->name));
         lib.controllers_.push_back(std::move(c));
     }
     std::set<std::string> setNames;
@@ -198,7 +198,7 @@ AnimationLibrary AnimationLibrary::Parse(const json& doc, const std::string& fil
         if (!sn.IsObject()) continue;
         sn.Read("name", set->name, Need::Required, Empty::Refused);
         if (!set->name.empty() && !setNames.insert(set->name).second)
-            sn.Error("name", "duplicate clip set \"" + set->name + "\"");
+            sn.Error("name", TwiceProblem("clip set", set->name));
         for (const DataNode& cn : sn.List("clips", Need::Required)) set->clips.push_back(ParseClip(cn, false));
         lib.crowdClips_.push_back(std::move(set));
     }

@@ -91,10 +91,7 @@ Battlefield ParseBattlefield(const json& doc, const std::string& file) {
         g->Read("center", bf.groundCenter, Need::Required, kCoordinate);
         groundRead = g->Read("size", bf.groundSize, Need::Required, kExtent);
     }
-    if (auto bases = root.Get("bases", Need::Required); bases && bases->IsList()) {
-        if (bases->value().size() != 2) bases->Error("must list exactly two base footprints");
-        for (const DataNode& b : bases->Items()) bf.bases.push_back(ReadBox(b));
-    }
+    for (const DataNode& b : root.List("bases", Need::Required, Count::Exactly(2))) bf.bases.push_back(ReadBox(b));
     for (const DataNode& o : root.List("obstacles", Need::Optional)) bf.obstacles.push_back(ReadBox(o));
 
     if (auto n = root.Object("navMesh", Need::Optional)) ReadNavMesh(*n, bf.navMesh);

@@ -94,6 +94,14 @@ std::string NameProblem(const std::vector<std::string_view>& names, std::string_
     return "must be one of " + list + ", not \"" + std::string(found) + "\"";
 }
 
+std::string NoSuchProblem(std::string_view kind, std::string_view name) {
+    return "no " + std::string(kind) + " named \"" + std::string(name) + "\"";
+}
+
+std::string TwiceProblem(std::string_view kind, std::string_view name) {
+    return std::string(kind) + " \"" + std::string(name) + "\" appears twice";
+}
+
 // ---------------------------------------------------------------- DataNode
 
 std::string DataNode::At(std::string_view member) const {
@@ -367,17 +375,6 @@ json DataReader::Parse(std::string_view text, int maxDepth) const {
         throw DataError(FormatDataError(file(), "", "nested deeper than " + std::to_string(maxDepth) + " levels"));
     } catch (const json::exception& e) {
         throw DataError(FormatDataError(file(), "", std::string("not valid JSON: ") + e.what()));
-    }
-}
-
-std::optional<json> DataReader::TryParse(std::string_view text, int maxDepth) {
-    try {
-        return Parse(text, maxDepth);
-    } catch (const DataError& e) {
-        // The line already names the file; keep only the problem.
-        std::string line = e.what();
-        Add("", line.substr(std::min(line.size(), FormatDataError(file(), "", "").size())));
-        return std::nullopt;
     }
 }
 

@@ -15,6 +15,8 @@
 //   must have 3 entries                   a list of the wrong length
 //   must be one of a, b, c, not "d"       an unknown name
 //   must not be empty                     an empty text where one is needed
+//   no state named "Idle"                 a reference to nothing
+//   parameter "Run" appears twice         a name that must be unique
 //
 // Members that a reader does not ask for are ignored.
 #include <array>
@@ -80,6 +82,10 @@ std::string FormatNumber(double v);
 std::string TypeProblem(std::string_view wanted, const nlohmann::json& found);
 // "must be one of a, b, c, not \"d\"".
 std::string NameProblem(const std::vector<std::string_view>& names, std::string_view found);
+// A reference to nothing: "no state named \"Idle\"".
+std::string NoSuchProblem(std::string_view kind, std::string_view name);
+// A name used twice where it must be unique: "parameter \"Run\" appears twice".
+std::string TwiceProblem(std::string_view kind, std::string_view name);
 
 class DataReader;
 
@@ -124,9 +130,10 @@ public:
     bool Read(std::string_view member, std::array<std::string, N>& out, Need need) const {
         auto n = Get(member, need);
         if (!n || !n->IsList(Count::Exactly(N))) return false;
+        const auto items = n->Items();
         std::array<std::string, N> texts;
         bool ok = true;
-        for (std::size_t i = 0; i < N; ++i) ok = n->Items()[i].As(texts[i]) && ok;
+        for (std::size_t i = 0; i < N; ++i) ok = items[i].As(texts[i]) && ok;
         if (ok) out = std::move(texts);
         return ok;
     }
@@ -192,8 +199,6 @@ public:
     static std::string ReadFile(const std::string& path, std::size_t maxBytes = kMaxFileBytes);
     // Throws DataError for text that is not JSON or nests deeper than `maxDepth`.
     nlohmann::json Parse(std::string_view text, int maxDepth = kMaxDepth) const;
-    // Nothing (and a problem noted) for text that is not JSON or nests too deep.
-    std::optional<nlohmann::json> TryParse(std::string_view text, int maxDepth = kMaxDepth);
 
     DataNode Root(const nlohmann::json& doc) { return DataNode(*this, doc, ""); }
 

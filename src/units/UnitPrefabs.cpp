@@ -267,7 +267,7 @@ UnitTemplateSettings UnitTemplateSettings::Parse(const json& doc, const std::str
     std::string controller = "Humanoid";
     t.Read("animatorController", controller, Need::Optional, Empty::Refused);
     s.controller = animations.GetController(controller);
-    if (!s.controller) reader.Add(t.At("animatorController"), "no animator controller named \"" + controller + "\"");
+    if (!s.controller) reader.Add(t.At("animatorController"), NoSuchProblem("animator controller", controller));
     DataNode bones = object(t, "bones");
     constexpr Range kBoneOffset = Range::Between(-100, 100);
     bones.Read("leftForearm", s.leftForearm, Need::Optional, kBoneOffset);

@@ -115,7 +115,7 @@ TEST(CatalogueData, BadDataIsRefusedWithItsPath) {
     };
     const Case cases[] = {
         {"unknown race", [](json& j) { j["races"][1]["typeRace"] = "dwarfs"; }, "races[1].typeRace: must be one of elfs, kingdoms, goblins, undeads, not \"dwarfs\""},
-        {"race twice", [](json& j) { j["races"][1]["typeRace"] = "elfs"; }, "races[1].typeRace: race listed twice"},
+        {"race twice", [](json& j) { j["races"][1]["typeRace"] = "elfs"; }, "races[1].typeRace: race \"elfs\" appears twice"},
         {"purchase order too short",
          [](json& j) { j["aiBehaviors"][0]["procedurePurchasingUnits"] = {1}; },
          "aiBehaviors[0].procedurePurchasingUnits: must have at least 2 entries"},
@@ -148,7 +148,7 @@ TEST(CatalogueData, BadDataIsRefusedWithItsPath) {
              j["races"][0]["unitTypes"][0]["abilities"] = {{{"bonusStats", {Ability("health", 0.1, 7)}}},
                                                            {{"bonusStats", {Ability("armor", 0.1, 7)}}}};
          },
-         "abilities[1].bonusStats[0].indexAbility: index 7 used twice in this type"},
+         "abilities[1].bonusStats[0].indexAbility: index \"7\" appears twice in this type"},
         {"three alternatives",
          [](json& j) {
              j["races"][0]["raceBace"]["abilities"] = {
@@ -199,7 +199,7 @@ TEST(CatalogueData, BadDataIsRefusedWithItsPath) {
              j["races"][0]["unitTypes"][0]["look"] = {{"model", "humanoid"}};
              j["races"][1]["unitTypes"][0]["look"] = {{"model", "humanoid"}};
          },
-         "races[1].unitTypes[0].look: mesh \"skin0\" has a look already"},
+         "races[1].unitTypes[0].look: look of mesh \"skin0\" appears twice"},
         {"not JSON", nullptr, "not valid JSON"},
     };
     for (const Case& c : cases) {

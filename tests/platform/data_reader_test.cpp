@@ -128,13 +128,15 @@ TEST(DataReader, CollectsEveryProblemWithItsPathAndThrowsThemTogether) {
 
 TEST(DataReader, ParsingRefusesBrokenAndDeepText) {
     DataReader reader("f.json");
-    for (const std::string& text : {std::string("{\"a\": "), std::string(100, '[') + std::string(100, ']'),
-                                    std::string("{\"a\": 1e400}")}) {
+    for (const std::string& text : {std::string("{\"a\": "), std::string("{\"a\": 1e400}")}) {
         EXPECT_THROW(reader.Parse(text), DataError) << text;
-        EXPECT_FALSE(reader.TryParse(text)) << text;
     }
-    EXPECT_EQ(reader.lines().size(), 3u);
-    EXPECT_EQ(reader.lines()[1], "f.json: (root): nested deeper than 32 levels");
+    try {
+        reader.Parse(std::string(100, '[') + std::string(100, ']'));
+        ADD_FAILURE();
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "f.json: (root): nested deeper than 32 levels");
+    }
     EXPECT_NO_THROW(reader.Parse(std::string(32, '[') + std::string(32, ']')));
 }
 

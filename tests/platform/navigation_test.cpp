@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "battlefield.json: bases: missing"},
         BadDataCase{"OneBase",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, "bases": [{"center": [0,0,0], "size": [1,1,1]}]})",
-                    "battlefield.json: bases: must list exactly two base footprints"},
+                    "battlefield.json: bases: must have 2 entries"},
         BadDataCase{"NegativeObstacle",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
                     R"(, "obstacles": [{"center": [0,0,0], "size": [1,1,1]}, {"center": [0,0,0], "size": [2,-1,2]}]})",
@@ -478,7 +478,7 @@ TEST(BattlefieldData, ReportsEveryProblemAtOnce) {
         std::string m = e.what();
         EXPECT_NE(m.find("ground.size[0]: must be from 0.01"), std::string::npos) << m;
         EXPECT_NE(m.find("ground.size[1]: must be from 0.01"), std::string::npos) << m;
-        EXPECT_NE(m.find("bases: must list exactly two"), std::string::npos) << m;
+        EXPECT_NE(m.find("bases: must have 2 entries"), std::string::npos) << m;
     }
 }
 
