@@ -37,7 +37,11 @@ bool OutputFile::Open(std::string& error) {
         }
         return true;
     }
-    const std::filesystem::path target(path_);
+    // A link is written through: the file it names is the one replaced.
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::weakly_canonical(path_, ec);
+    if (ec) target = path_;
+    target_ = target.string();
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
@@ -79,7 +83,7 @@ bool OutputFile::Commit(std::string& error) {
         return false;
     }
     ::close(fd);
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         error = "cannot write '" + path_ + "': " + Reason(errno);
         return false;
     }
