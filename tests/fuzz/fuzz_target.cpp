@@ -1,18 +1,99 @@
 // One libFuzzer target per reader (TARNWICK_FUZZ_READER names it): input the
 // reader refuses is fine, anything that escapes it or trips a sanitizer is a
 // finding. Built only in the fuzz build (tests/fuzz/run).
+//
+// Half the mutations work on the JSON itself (a value replaced, removed,
+// duplicated or copied from elsewhere), so that damaged documents get past the
+// parser into the loaders; the rest are libFuzzer's own byte mutations.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Loaders.h"
 #include "platform/DataError.h"
 #include "platform/Log.h"
 
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+namespace {
+
+using nlohmann::json;
+
+struct TooDeep {};
+
+void Pointers(const json& j, const json::json_pointer& at, std::vector<json::json_pointer>& out) {
+    out.push_back(at);
+    if (j.is_object())
+        for (auto it = j.begin(); it != j.end(); ++it) Pointers(*it, at / it.key(), out);
+    else if (j.is_array())
+        for (std::size_t i = 0; i < j.size(); ++i) Pointers(j[i], at / i, out);
+}
+
+bool MutateJson(json& doc, std::minstd_rand& rng) {
+    static const std::vector<json> values = {nullptr, "", "x", json::object(), json::array(), true, false, 0, -1, 1,
+                                             0.5, -0.5, 2147483648LL, -2147483649LL, 1e39, 1e308, -1e308, 5e-324};
+    std::vector<json::json_pointer> all;
+    Pointers(doc, json::json_pointer(), all);
+    const json::json_pointer at = all[rng() % all.size()];
+    const bool inObject = !at.empty() && doc.at(at.parent_pointer()).is_object();
+    const bool inList = !at.empty() && doc.at(at.parent_pointer()).is_array();
+    switch (rng() % 4) {
+        case 0:
+            if (inObject) {
+                doc.at(at.parent_pointer()).erase(at.back());
+                return true;
+            }
+            [[fallthrough]];
+        case 1:
+            if (inList) {
+                json& list = doc.at(at.parent_pointer());
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::stoul(at.back())), doc.at(at));
+                return true;
+            }
+            [[fallthrough]];
+        case 2: {
+            const json copy = doc.at(all[rng() % all.size()]);
+            doc[at] = copy;
+            return true;
+        }
+        default: doc[at] = values[rng() % values.size()]; return true;
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Warnings of a refused input are expected; printing them would only slow the search.
     Tarnwick::Platform::Log::SetSink([](Tarnwick::Platform::LogLevel, std::string_view) {});
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+    std::minstd_rand rng(seed);
+    if (rng() % 2 == 0) {
+        try {
+            json doc = json::parse(data, data + size, [](int depth, json::parse_event_t, json&) {
+                if (depth > 64) throw TooDeep{};
+                return true;
+            });
+            if (MutateJson(doc, rng)) {
+                const std::string out = doc.dump();
+                if (out.size() <= maxSize) {
+                    std::memcpy(data, out.data(), out.size());
+                    return out.size();
+                }
+            }
+        } catch (const TooDeep&) {
+        } catch (const json::exception&) {
+        }
+    }
+    return LLVMFuzzerMutate(data, size, maxSize);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
