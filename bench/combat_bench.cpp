@@ -1,11 +1,12 @@
 // Frame cost of a battle by unit count.
 //
-// BM_CombatFrame: one whole scene frame (physics step with finder-zone
-// triggers, unit logic and targeting, weapons, projectiles, animators, the
-// crowd) of N units, half per side, mixed melee and ranged, placed in two
-// facing bands at the same density for every N and fighting (a dense jam of
-// 0.5 units per square metre; the Sparse series at 0.1). Units are made
-// very tough so that N stays fixed while the benchmark runs.
+// BM_CombatFrame: one whole scene frame of the shipped battle assembly
+// (physics step with finder-zone triggers, unit logic and targeting, weapons,
+// projectiles, animators, the crowd, bases, turrets and HUD) with N units,
+// half per side, mixed melee and ranged, placed in two facing bands at the
+// same density for every N and fighting (a dense jam of 0.5 units per square
+// metre; the Sparse series at 0.1). Units are made very tough and the
+// computer buys nothing, so that N stays fixed while the benchmark runs.
 // BM_CombatCrowdOnly: a bare dtCrowd::update of N agents at the same points
 // on the same mesh, each walking to the other band, for comparison.
 #include <benchmark/benchmark.h>
@@ -18,11 +19,9 @@
 #include <vector>
 
 #include "Skirmish.h"
-#include "catalogue/Catalogue.h"
 #include "platform/Battlefield.h"
 #include "platform/Navigation.h"
 #include "units/System_Unit.h"
-#include "units/UnitTemplate.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Platform;
@@ -34,22 +33,6 @@ constexpr float kDense = 0.5f;   // units per square metre in each band: a melee
 constexpr float kSparse = 0.1f;  // skirmish lines  // units per square metre in each band
 constexpr float kGap = 6.0f;      // from the middle line to each band
 
-struct CombatField {
-    Battlefield bf;
-    std::shared_ptr<NavMesh> mesh;
-    std::unique_ptr<Catalogue> catalogue;
-};
-
-CombatField& GetCombatField() {
-    static CombatField f = [] {
-        CombatField out;
-        out.bf = LoadBattlefield(DefaultBattlefieldPath());
-        out.mesh = NavMesh::Build(out.bf);
-        out.catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
-        return out;
-    }();
-    return f;
-}
 
 // Points of one side's band: side 0 south of the middle, side 1 north.
 std::vector<Vec3> Band(int side, int count, float density, std::mt19937& rng) {
@@ -62,15 +45,15 @@ std::vector<Vec3> Band(int side, int count, float density, std::mt19937& rng) {
 }
 
 void CombatFrame(benchmark::State& state, float density) {
-    CombatField& f = GetCombatField();
     const int n = static_cast<int>(state.range(0));
-    System::Skirmish s(*f.catalogue, f.mesh, f.bf, {0, 1}, 17, n + 64);
+    Testing::Skirmish s({.seed = 17, .races = {0, 1}, .crowdSlots = n + 64});
     std::mt19937 rng(5);
     for (int side = 0; side < 2; ++side) {
         std::vector<Vec3> points = Band(side, n / 2, density, rng);
+        const int types[2] = {s.TypeWith(side, System::AttackType::melee), s.TypeWith(side, System::AttackType::range)};
         for (int i = 0; i < n / 2; ++i) {
             // Melee and ranged types alternate.
-            s.Spawn(side, i % 2 == 0 ? 0 : 1, 1, 0, 1, 1);
+            s.Spawn(side, types[i % 2], 1);
             s.units(side).back()->transform().SetPosition(points[static_cast<std::size_t>(i)]);
         }
     }
@@ -93,12 +76,12 @@ void BM_CombatFrame(benchmark::State& state) { CombatFrame(state, kDense); }
 void BM_CombatFrameSparse(benchmark::State& state) { CombatFrame(state, kSparse); }
 
 void CrowdOnly(benchmark::State& state, float density) {
-    CombatField& f = GetCombatField();
+    const BattleAssets& f = Testing::ShippedAssets();
     const int n = static_cast<int>(state.range(0));
     dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(n, f.bf.crowd.maxAgentRadius, f.mesh->detour());
+    crowd->init(n, f.battlefield.crowd.maxAgentRadius, f.navMesh->detour());
     ConfigureCrowdAvoidance(*crowd);
-    const AvoidanceQuality q = f.bf.crowd.avoidanceQuality;
+    const AvoidanceQuality q = f.battlefield.crowd.avoidanceQuality;
 
     dtCrowdAgentParams p{};
     p.radius = 0.5f;
@@ -117,9 +100,9 @@ void CrowdOnly(benchmark::State& state, float density) {
         std::vector<Vec3> goals = Band(1 - side, n / 2, density, rng);
         for (int i = 0; i < n / 2; ++i) {
             Vec3 start = points[static_cast<std::size_t>(i)], q2, s2;
-            f.mesh->FindNearest(start, s2);
+            f.navMesh->FindNearest(start, s2);
             int idx = crowd->addAgent(&s2.x, &p);
-            dtPolyRef ref = f.mesh->FindNearest(goals[static_cast<std::size_t>(i)], q2);
+            dtPolyRef ref = f.navMesh->FindNearest(goals[static_cast<std::size_t>(i)], q2);
             crowd->requestMoveTarget(idx, ref, &q2.x);
         }
     }

@@ -2,17 +2,19 @@
 # link besides itself. Everything an area may use lies below it; a use that
 # points up or sideways, or an area without a row here, is an error.
 set(TARNWICK_LAYERS_platform "")
+# The flag parser of the game and the servers.
+set(TARNWICK_LAYERS_cli "")
 set(TARNWICK_LAYERS_account platform)
 set(TARNWICK_LAYERS_catalogue platform)
 set(TARNWICK_LAYERS_units platform account catalogue)
 set(TARNWICK_LAYERS_input platform account)
 set(TARNWICK_LAYERS_battle platform account catalogue units input)
 # The servers include nothing of the game.
-set(TARNWICK_LAYERS_store "")
+set(TARNWICK_LAYERS_store cli)
 set(TARNWICK_LAYERS_relay platform)
 # The window sees the game only through its scene adapter.
 set(TARNWICK_LAYERS_render platform)
-set(TARNWICK_LAYERS_app platform account catalogue units input battle store relay render)
+set(TARNWICK_LAYERS_app platform account catalogue units input battle store relay render cli)
 
 # Sets <out> to a message when <area> may not use <other>, else to "".
 function(tarnwick_layer_violation area other out)
@@ -40,6 +42,10 @@ function(tarnwick_check_links)
   file(GLOB areas LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*)
   foreach(area IN LISTS areas)
     if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${area}/CMakeLists.txt)
+      continue()
+    endif()
+    if(NOT area IN_LIST TARNWICK_AREAS)
+      list(APPEND problems "  src/${area} is not built: add it to TARNWICK_AREAS in dependency order")
       continue()
     endif()
     get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/src/${area} PROPERTY BUILDSYSTEM_TARGETS)

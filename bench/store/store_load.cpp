@@ -1,5 +1,7 @@
 // Load generator for the profile store: keep-alive HTTP clients on loopback doing GET and PUT
 // of 2 KB profiles, and raw SQLite upserts of the same records for comparison.
+#include "StoreScenarios.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -25,41 +27,36 @@ struct Args {
     int port = 0;
     int connections = 16;
     double seconds = 5;
+    int rounds = 1;
     std::string file;
 };
 
+// A played profile of about 2.4 KB: levels, statistics, quests and counts filled in.
 ordered_json Profile(int index, const std::string& owner, long long battles)
 {
-    ordered_json level{{"currentExperience", 1234}, {"numbersAbility", {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}}};
-    ordered_json race{{"baseLevel", level}, {"unitsLevel", {level, level, level, level, level}}};
-    ordered_json stat{{"countWin", 7}, {"countDef", 3}};
+    ordered_json p = StoreScenarios::NewUserRecord(index, owner, "Player" + std::to_string(index));
+    const ordered_json level{{"currentExperience", 1234}, {"numbersAbility", {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}}};
+    for (auto& race : p["levelRaces"]) {
+        race["baseLevel"] = level;
+        for (auto& unit : race["unitsLevel"])
+            unit = level;
+    }
+    for (auto& stat : p["statisticRaces"])
+        stat = {{"countWin", 7}, {"countDef", 3}};
     ordered_json questions = ordered_json::array();
     for (int q = 0; q < 2; ++q)
         questions.push_back({{"indexQuestion", std::to_string(100 + q)}, {"progressQuestion", {{"x", 1}, {"y", 5}}}});
-    ordered_json p;
-    p["userName"] = std::string("Player").append(std::to_string(index));
-    p["userIndex"] = std::to_string(index);
-    p["userIdXsolla"] = owner;
+    p["questions"] = questions;
     p["lastDateActive"] = {{"x", 23.0}, {"y", 12.0}, {"z", 2026.0}};
-    p["foodCount"] = 5;
     p["foodReservedCount"] = 2;
     p["battleCount"] = battles;
     p["battleCountWin"] = 7;
     p["battleCountDef"] = 3;
     p["lastSelectRace"] = 1;
-    p["statisticRaces"] = {stat, stat, stat, stat};
-    p["levelRaces"] = {race, race, race, race};
-    p["questions"] = questions;
     p["scoreBattlePass"] = 40;
     p["levelBattlePass"] = 2;
     p["itemsCount"] = 1;
-    p["premiumDays"] = 0;
-    p["graphicsValue"] = 4;
     p["volumeGameValue"] = 0.8;
-    p["language"] = 0;
-    p["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
-    p["cameraScroll"] = 0.5;
-    p["mobilePlatform"] = false;
     return p;
 }
 
@@ -68,13 +65,15 @@ struct Figures {
     double p50 = 0;
     double p99 = 0;
     long long errors = 0;
+    // Requests unanswered for over a second when the window closed: starved, not slow.
+    long long waiting = 0;
     std::size_t bytes = 0;
 };
 
 void Print(const std::string& name, const Figures& f)
 {
-    std::printf("%-28s %10.0f req/s   p50 %7.3f ms   p99 %7.3f ms   errors %lld   body %zu B\n", name.c_str(),
-                f.perSecond, f.p50, f.p99, f.errors, f.bytes);
+    std::printf("%-28s %10.0f req/s   p50 %7.3f ms   p99 %7.3f ms   errors %lld   waiting %lld   body %zu B\n",
+                name.c_str(), f.perSecond, f.p50, f.p99, f.errors, f.waiting, f.bytes);
     std::fflush(stdout);
 }
 
@@ -104,6 +103,8 @@ Figures Load(int port, int connections, double seconds, const RequestFn& request
     std::atomic<long long> errors{0};
     std::atomic<bool> measuring{false};
     std::atomic<bool> stop{false};
+    // When each connection's current request was sent (0: none in flight).
+    std::vector<std::atomic<long long>> sentAt(static_cast<std::size_t>(connections));
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c) {
         threads.emplace_back([&, c] {
@@ -115,7 +116,9 @@ Figures Load(int port, int connections, double seconds, const RequestFn& request
             mine.reserve(200000);
             for (long long n = 0; !stop.load(std::memory_order_relaxed); ++n) {
                 const auto start = Clock::now();
+                sentAt[static_cast<std::size_t>(c)] = start.time_since_epoch().count();
                 const bool ok = request(client, c, n);
+                sentAt[static_cast<std::size_t>(c)] = 0;
                 const auto end = Clock::now();
                 if (!measuring.load(std::memory_order_relaxed))
                     continue;
@@ -131,11 +134,18 @@ Figures Load(int port, int connections, double seconds, const RequestFn& request
     const auto begin = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     measuring = false;
+    // A request in flight for more than a second when the window closes is starved, not slow.
+    long long waiting = 0;
+    const long long stale = (Clock::now() - std::chrono::seconds(1)).time_since_epoch().count();
+    for (const auto& at : sentAt)
+        waiting += at.load() != 0 && at.load() < stale ? 1 : 0;
     const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     stop = true;
     for (auto& t : threads)
         t.join();
-    return Summarise(latencies, errors.load(), elapsed);
+    Figures f = Summarise(latencies, errors.load(), elapsed);
+    f.waiting = waiting;
+    return f;
 }
 
 int RunStore(const Args& a)
@@ -271,14 +281,35 @@ int RunSqlite(const Args& a)
     return 0;
 }
 
+int RunStorm(const Args& a)
+{
+    const auto f = StoreScenarios::Storm(a.port, a.connections, a.rounds,
+                                         std::chrono::seconds(static_cast<long long>(a.seconds)));
+    std::printf("storm %d clients x %d rounds: ready %d of %d, saved %d, missing saves %d, userCount %lld, "
+                "%lld requests (%lld retried), %.1f s\n",
+                f.clients, f.rounds, f.readyRounds, f.clients * f.rounds, f.savedRounds, f.missingSaves, f.userCount,
+                f.requests, f.refusals, f.seconds);
+    return 0;
+}
+
+int RunProbe(const Args& a)
+{
+    const bool slow = a.mode == "slow";
+    const auto f = slow ? StoreScenarios::SlowClients(a.port, a.connections, a.seconds)
+                        : StoreScenarios::IdleConnections(a.port, a.connections, a.seconds);
+    std::printf("%s %d connections: probes answered %d of %d, worst %.3f s (a probe gives up after 15 s)\n",
+                slow ? "slow (trickling)" : "idle keep-alive", a.connections, f.answered, f.probes, f.worstSeconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Args a;
     if (argc < 2) {
-        std::cerr << "usage: tarnwick_store_bench store|json-server|seed-json|sqlite [--port P] [--connections N] "
-                     "[--seconds S] [--file F]\n";
+        std::cerr << "usage: tarnwick_store_bench store|json-server|seed-json|sqlite|storm|slow|idle [--port P] "
+                     "[--connections N] [--seconds S] [--rounds R] [--file F]\n";
         return 2;
     }
     a.mode = argv[1];
@@ -291,6 +322,8 @@ int main(int argc, char** argv)
             a.connections = std::stoi(value);
         else if (flag == "--seconds")
             a.seconds = std::stod(value);
+        else if (flag == "--rounds")
+            a.rounds = std::stoi(value);
         else if (flag == "--file")
             a.file = value;
         else {
@@ -306,6 +339,10 @@ int main(int argc, char** argv)
         return SeedJson(a);
     if (a.mode == "sqlite")
         return RunSqlite(a);
+    if (a.mode == "storm")
+        return RunStorm(a);
+    if (a.mode == "slow" || a.mode == "idle")
+        return RunProbe(a);
     std::cerr << "unknown mode " << a.mode << "\n";
     return 2;
 }

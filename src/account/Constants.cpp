@@ -183,4 +183,36 @@ bool Constants::CheckNickname(const std::string& text) {
     return text.find('@') != 0;
 }
 
+void Constants::ResetValues() {
+    debugMasege.clear();
+    debugerConstant = false;
+    URL_DB.clear();
+    searchGame = false;
+    enterInput = false;
+    isActiveXsolla = false;
+    usedItemID.clear();
+    userItemCount = 0;
+    increased = false;
+    isActiveCompanents = false;
+    mobilePlatform = false;
+    language = 0;
+    inventoryButton = {};
+    logoutButton = {};
+    demoUserButton = {};
+    ping = 0;
+    usersName.clear();
+    isAuth = false;
+    saveDataUser = false;
+    exitGame = false;
+    userXsollaId.clear();
+    demoUser = false;
+    userName.clear();
+    registrNewUser = false;
+    typeMenuState = TypeMenuState::authorization;
+    menuState = MenuState::Authorization;
+    installMenu = false;
+    enteringUI = false;
+    deviceChangeSubscription_.Reset();
+}
+
 }  // namespace Oskan

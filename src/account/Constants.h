@@ -148,6 +148,11 @@ public:
     static void OnInputDeviceChange(const std::string& device, InputDeviceChange change);
     static bool CheckNickname(const std::string& text);
 
+    // Every value above back to its first value, the device listener dropped;
+    // events keep their listeners. For a process that runs several sessions
+    // one after another, tests above all.
+    static void ResetValues();
+
     // The kind of screen a menu state belongs to; states outside the shared
     // table keep the current kind.
     static TypeMenuState TypeOfMenuState(MenuState menu, TypeMenuState current);

@@ -1,5 +1,9 @@
 #include "account/DB_GameSettings.h"
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/DataReader.h"
 #include "platform/Log.h"
 
@@ -8,7 +12,14 @@ namespace Tarnwick::DB {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
+namespace {
+// Records per list request; the store answers at most this many at once.
+constexpr std::int32_t kListPage = 200;
+}  // namespace
+
 DB_GameSettings::DB_GameSettings() : alive_(std::make_shared<char>(0)) {}
+
+std::string DB_GameSettings::Dump() const { return ToJson().dump(); }
 
 ordered_json DB_GameSettings::ToJson() const {
     ordered_json j;
@@ -57,13 +68,34 @@ void DB_GameSettings::InstallationDB(IProfileServices& services, const std::stri
 void DB_GameSettings::GetAllUser(IProfileServices& services, const std::string& URL_DB) {
     const std::uint64_t generation = loadGeneration_;
     std::weak_ptr<char> alive = alive_;
+    auto current = [this, alive, generation] { return !alive.expired() && generation == loadGeneration_; };
+    auto deliver = [this, current](const json& record) {
+        if (!current()) return;
+        auto user = DB_User::FromJson(record);
+        if (user && gameManager) gameManager->AddUser(std::move(user));
+    };
     for (std::int32_t i = 0; i < userCount; ++i) {
         if (gameManager) gameManager->AddUserReady(false);
-        services.GetRecord(URL_DB + "Users/" + std::to_string(i) + ".json", [this, alive, generation](const json& j) {
-            if (alive.expired() || generation != loadGeneration_) return;
-            auto user = DB_User::FromJson(j);
-            if (user && gameManager) gameManager->AddUser(std::move(user));
-        });
+    }
+    // A page of records per answer; a store without the list is asked record
+    // by record, with the HTTP client's bounded parallelism and retries.
+    for (std::int32_t start = 0; start < userCount; start += kListPage) {
+        const std::int32_t count = std::min(kListPage, userCount - start);
+        const std::string page =
+            URL_DB + "Users/.json?start=" + std::to_string(start) + "&limit=" + std::to_string(count);
+        services.GetRecord(
+            page,
+            [current, deliver](const json& answer) {
+                if (!current()) return;
+                auto users = answer.find("users");
+                if (users == answer.end() || !users->is_array()) return;
+                for (const auto& record : *users) deliver(record);
+            },
+            [current, deliver, &services, URL_DB, start, count] {
+                if (!current()) return;
+                for (std::int32_t i = start; i < start + count; ++i)
+                    services.GetRecord(URL_DB + "Users/" + std::to_string(i) + ".json", deliver);
+            });
     }
     isGetAllUsers = true;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "account/DB_User.h"
 #include "account/ProfileServices.h"
@@ -43,7 +43,7 @@ public:
     DB_GameSettings& operator=(const DB_GameSettings&) = delete;
 
     nlohmann::ordered_json ToJson() const;
-    std::string Dump() const { return ToJson().dump(); }
+    std::string Dump() const;
     // False (and nothing read) unless `j` is an object; values are checked as
     // DB_User::ReadJson checks them.
     bool ReadJson(const nlohmann::json& j, Json::RecordNotes* notes = nullptr);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "account/Constants.h"
 #include "platform/DataReader.h"
 #include "platform/Log.h"
@@ -310,6 +312,8 @@ DB_User_LevelUnit_Type* DB_User_LevelUnit_Race::GetLevelCurrentUnit(std::int32_t
 
 // --- the profile: JSON ------------------------------------------------------------
 
+std::string DB_User::Dump() const { return ToJson().dump(); }
+
 ordered_json DB_User::ToJson() const {
     ordered_json j;
     j["userName"] = userName;
@@ -404,15 +408,18 @@ std::int32_t DB_User::ParseIndex(const std::string& text) {
 
 // --- the profile: store operations --------------------------------------------------
 
-std::string DB_User::RecordUrl(const std::string& URL_DB, bool folderForm) const {
+std::string DB_User::RecordUrl(const std::string& URL_DB) const {
     // The index comes from the store; only a plain decimal may become part of a path.
     if (!IsCanonicalIndex(userIndex)) return {};
-    return URL_DB + "Users/" + userIndex + (folderForm ? "/.json" : ".json");
+    return URL_DB + "Users/" + userIndex + ".json";
 }
 
-void DB_User::Put(IProfileServices& services, const std::string& url) const {
-    if (url.empty()) return;
-    services.PutRecord(url, Dump());
+void DB_User::Put(IProfileServices& services, const std::string& url, std::function<void(bool)> done) const {
+    if (url.empty()) {
+        if (done) done(true);
+        return;
+    }
+    services.PutRecord(url, Dump(), std::move(done));
 }
 
 void DB_User::SetupUser(IProfileServices& services, DB_User& newUser, const std::string& URL_DB) {
@@ -473,12 +480,12 @@ void DB_User::DailyRefresh(IProfileServices& services, const std::string& URL_DB
     const std::int64_t spent = std::max<std::int64_t>(elapsed, 0);
     premiumDays = static_cast<std::int32_t>(std::max<std::int64_t>(premiumDays - spent, 0));
     lastDateActive = Vector3(static_cast<float>(net.day), static_cast<float>(net.month), static_cast<float>(net.year));
-    Put(services, RecordUrl(URL_DB, false));
+    Put(services, RecordUrl(URL_DB));
 }
 
 void DB_User::RegistrationUser(IProfileServices& services, const std::string& URL_DB, DB_User& newUser,
                                const std::string& newUerIndex, const std::string& newUserIdXsolla,
-                               const std::string& newUserName) {
+                               const std::string& newUserName, std::function<void(bool)> done) {
     newUser.userName = newUserName;
     newUser.userIndex = newUerIndex;
     newUser.userIdXsolla = newUserIdXsolla;
@@ -489,15 +496,25 @@ void DB_User::RegistrationUser(IProfileServices& services, const std::string& UR
     newUser.foodReservedCount = 0;
     newUser.premiumDays = 0;
     newUser.graphicsValue = 4;
-    newUser.Put(services, newUser.RecordUrl(URL_DB, false));
+    const std::string url = newUser.RecordUrl(URL_DB);
+    if (url.empty()) {
+        if (done) done(false);
+        return;
+    }
+    services.CreateRecord(url, newUser.Dump(), std::move(done));
 }
 
-void DB_User::SaveUserDB(IProfileServices& services, const std::string& URL_DB, bool demoUser) {
-    if (demoUser) Wipe(services, URL_DB);
-    if (!userIdXsolla.empty() || !demoUser) Put(services, RecordUrl(URL_DB, true));
+void DB_User::SaveUserDB(IProfileServices& services, const std::string& URL_DB, bool demoUser,
+                         std::function<void(bool)> done) {
+    const bool write = !userIdXsolla.empty() || !demoUser;
+    if (demoUser) {
+        // Both writes go to one address in order; the answer that counts is the last one's.
+        Wipe(services, URL_DB, write ? std::function<void(bool)>() : std::move(done));
+    }
+    if (write) Put(services, RecordUrl(URL_DB), std::move(done));
 }
 
-void DB_User::Wipe(IProfileServices& services, const std::string& URL_DB) {
+void DB_User::Wipe(IProfileServices& services, const std::string& URL_DB, std::function<void(bool)> done) {
     levelRaces = {};
     statisticRaces = {};
     battleCount = 0;
@@ -507,7 +524,7 @@ void DB_User::Wipe(IProfileServices& services, const std::string& URL_DB) {
     SetNewQuestionArrow();
     scoreBattlePass = 0;
     levelBattlePass = 0;
-    Put(services, RecordUrl(URL_DB, true));
+    Put(services, RecordUrl(URL_DB), std::move(done));
 }
 
 Platform::DateTime DB_User::SetGlobalTime(IProfileServices& services) { return services.NetworkTime(); }

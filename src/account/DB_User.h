@@ -3,11 +3,12 @@
 // declared in the order they are written; everything else is runtime state.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "account/GetterUserItem.h"
 #include "account/ProfileServices.h"
@@ -161,7 +162,7 @@ public:
 
     // --- JSON form ---
     nlohmann::ordered_json ToJson() const;
-    std::string Dump() const { return ToJson().dump(); }
+    std::string Dump() const;
     // Reads the members present in `j`; false (and nothing read) unless `j` is
     // an object. Values of the wrong type are refused and values out of range
     // clamped (see Json::RecordReader); with `notes` null each is logged as a warning.
@@ -176,11 +177,16 @@ public:
 
     // --- store operations ---
     void SetupUser(IProfileServices& services, DB_User& newUser, const std::string& URL_DB);
+    // The write only ever creates: `done` (optional) learns whether the store
+    // made the record, false also when the index was taken meanwhile.
     void RegistrationUser(IProfileServices& services, const std::string& URL_DB, DB_User& newUser,
                           const std::string& newUerIndex, const std::string& newUserIdXsolla,
-                          const std::string& newUserName);
-    void SaveUserDB(IProfileServices& services, const std::string& URL_DB, bool demoUser);
-    void Wipe(IProfileServices& services, const std::string& URL_DB);
+                          const std::string& newUserName, std::function<void(bool)> done = {});
+    // `done` (optional) runs once the store answered: true when it took the
+    // profile, or when there was nothing to write.
+    void SaveUserDB(IProfileServices& services, const std::string& URL_DB, bool demoUser,
+                    std::function<void(bool)> done = {});
+    void Wipe(IProfileServices& services, const std::string& URL_DB, std::function<void(bool)> done = {});
     Platform::DateTime SetGlobalTime(IProfileServices& services);
     void AddItemCount(IProfileServices& services, const GetterUserItem& usedItem);
     // Makes this profile take the grants raised by `itemEvent` (the game
@@ -229,10 +235,11 @@ public:
     DB_User_LevelUnit_Race* GetLevelRace(std::int32_t numberRace);
 
 private:
-    // The record's address in the store, or empty when it has no usable index
-    // (such a profile is never written).
-    std::string RecordUrl(const std::string& URL_DB, bool folderForm) const;
-    void Put(IProfileServices& services, const std::string& url) const;
+    // The record's one address in the store, or empty when it has no usable
+    // index (such a profile is never written). Every write of a profile uses
+    // this spelling, so that the client keeps them in order.
+    std::string RecordUrl(const std::string& URL_DB) const;
+    void Put(IProfileServices& services, const std::string& url, std::function<void(bool)> done = {}) const;
     void DailyRefresh(IProfileServices& services, const std::string& URL_DB);
 
     Platform::Subscription itemSubscription_;

@@ -212,8 +212,17 @@ void GameManager::OnCheckThisUser() {
 
 void GameManager::RegistrationUser(std::shared_ptr<DB::DB_User> record, const std::string& newID,
                                    const std::string& accountId) {
-    if (services && thisUser) thisUser->RegistrationUser(*services, URL_DB, *record, newID, accountId, Constants::userName);
-    scene().Invoke([this] { ReInstallationDB(); }, kReloadDelay, this);
+    // The reload follows the store's answer: made, or refused because the
+    // index was taken (by another device of this account, say); either way
+    // the reload finds what the store holds.
+    auto reload = [this, alive = std::weak_ptr<char>(alive_)](bool) {
+        if (alive.expired()) return;
+        scene().Invoke([this] { ReInstallationDB(); }, kReloadDelay, this);
+    };
+    if (services && thisUser)
+        thisUser->RegistrationUser(*services, URL_DB, *record, newID, accountId, Constants::userName, reload);
+    else
+        reload(false);
 }
 
 void GameManager::ReInstallationDB() {
@@ -257,9 +266,19 @@ void GameManager::OnStartGame() {
 // --- saving and logging out ------------------------------------------------------------------
 
 void GameManager::SaveUser(bool logout) {
-    Debug("Данные пользователя сохранены");
-    if (thisUser && services) thisUser->SaveUserDB(*services, URL_DB, demoUser);
-    if (logout || demoUser) {
+    const bool leaving = logout || demoUser;
+    // The save counts only once the store took it; the log-out completion and
+    // quitting wait for that answer, and a refused save is reported as such.
+    auto answered = [this, alive = std::weak_ptr<char>(alive_), leaving](bool ok) {
+        if (alive.expired()) return;
+        if (ok) Debug("Данные пользователя сохранены");
+        else Platform::Log::Warning("The store did not take the profile save");
+        if (leaving) scene().Invoke([this] { EndLogout(); }, kLogoutDelay, this);
+        else if (Constants::exitGame) scene().Invoke([this] { Quit(); }, kLogoutDelay, this);
+    };
+    if (thisUser && services) thisUser->SaveUserDB(*services, URL_DB, demoUser, answered);
+    else answered(true);
+    if (leaving) {
         isAuth = false;
         isReadyUser = false;
         userXsollaId.clear();
@@ -269,10 +288,7 @@ void GameManager::SaveUser(bool logout) {
         // The next sign-in looks its profile up again.
         isCheckUser = false;
         Constants::SaveData(false, false);
-        scene().Invoke([this] { EndLogout(); }, kLogoutDelay, this);
         Debug("Выход из аккаунта");
-    } else if (Constants::exitGame) {
-        scene().Invoke([this] { Quit(); }, kLogoutDelay, this);
     }
 }
 

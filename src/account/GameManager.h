@@ -202,6 +202,8 @@ private:
     void ShowWaiting(bool show);
 
     bool registrationPending_ = false;
+    // Store answers that arrive after the manager is gone find this expired.
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     Platform::Subscriptions subscriptions_;
     Platform::Subscription questSubscription_;
     // The one profile that takes item grants.

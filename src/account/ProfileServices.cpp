@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 
 namespace Tarnwick::DB {
@@ -43,12 +45,17 @@ void HttpProfileServices::SetAccessToken(const std::string& URL_DB, std::string 
     http_.SetBearerToken(URL_DB, std::move(token));
 }
 
-void HttpProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) {
-    http_.Get(url, [url, done = std::move(done)](const Platform::HttpResponse& r) {
-        if (!r.Success()) return;
+void HttpProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                                    std::function<void()> failed) {
+    http_.Get(url, [url, done = std::move(done), failed = std::move(failed)](const Platform::HttpResponse& r) {
+        if (!r.Success()) {
+            if (failed) failed();
+            return;
+        }
         auto j = ParseRecordText(r.body);
         if (!j || !j->is_object()) {
             Platform::Log::Debug("Store record " + url + " is not a record");
+            if (failed) failed();
             return;
         }
         if (done) done(*j);
@@ -59,6 +66,14 @@ void HttpProfileServices::PutRecord(const std::string& url, std::string body, st
     http_.PutJson(url, std::move(body), [done = std::move(done)](const Platform::HttpResponse& r) {
         if (done) done(r.Success());
     });
+}
+
+void HttpProfileServices::CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+    http_.PutJson(
+        url, std::move(body), [done = std::move(done)](const Platform::HttpResponse& r) {
+            if (done) done(r.Success());
+        },
+        true);
 }
 
 Platform::DateTime HttpProfileServices::NetworkTime() {

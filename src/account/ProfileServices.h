@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/Http.h"
 
@@ -17,10 +17,14 @@ public:
     virtual ~IProfileServices() = default;
 
     // Delivers the record on the main thread when a JSON object arrives. A
-    // failed request, `null` or any other non-object delivers nothing.
-    virtual void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) = 0;
+    // failed request, `null` or any other non-object delivers nothing and
+    // calls `failed` (optional) instead.
+    virtual void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                           std::function<void()> failed = {}) = 0;
     // Replaces the record; `done` (optional) learns whether the store took it.
     virtual void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) = 0;
+    // Writes a record that must not exist yet; a store that has it refuses.
+    virtual void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) = 0;
 
     // Universal time read from the network; year 1 when it cannot be read.
     virtual Platform::DateTime NetworkTime() = 0;
@@ -50,8 +54,10 @@ public:
     std::function<void(int)> qualityLevelHook;
     std::function<void(float)> masterVolumeHook;
 
-    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override;
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                   std::function<void()> failed = {}) override;
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
+    void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
     Platform::DateTime NetworkTime() override;
     Platform::DateTime LocalTime() override;
     void SetQualityLevel(int level) override;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick {
@@ -16,7 +17,7 @@ void Scriptables_Text_Message::GetFindeMessage(std::int32_t id) {
     OnGetMessage_Event.Raise(message ? &*message : nullptr);
 }
 
-std::string Scriptables_Text_Message::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/messages.json"; }
+std::string Scriptables_Text_Message::DefaultPath() { return Platform::DataDir() + "/messages.json"; }
 
 std::vector<Text_Message> Scriptables_Text_Message::LoadFile(const std::string& path) {
     return ParseText(Platform::DataReader::ReadFile(path), path);

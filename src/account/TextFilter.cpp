@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Oskan {
@@ -11,7 +12,7 @@ using Tarnwick::Platform::DataNode;
 using Tarnwick::Platform::DataReader;
 using Tarnwick::Platform::Need;
 
-std::string TextFilter::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/nickname_filter.json"; }
+std::string TextFilter::DefaultPath() { return Tarnwick::Platform::DataDir() + "/nickname_filter.json"; }
 
 std::vector<std::string> TextFilter::LoadList(const std::string& path) {
     return ParseList(DataReader::ReadFile(path), path);

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "account/AccountHubBridge.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "platform/DataError.h"
 #include "platform/Scene.h"
 #include "platform/account/AccountService.h"

@@ -6,7 +6,7 @@
 
 #include "app/BattleRun.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 
 namespace Tarnwick::App {
 

@@ -13,9 +13,9 @@
 #include "account/Constants.h"
 #include "app/BattleRun.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
 #include "app/OutputFile.h"
 #include "app/SignedInBattle.h"
+#include "cli/Flags.h"
 #include "platform/DataReader.h"
 #include "platform/account/AccountStoreClient.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "account/Constants.h"
+#include "app/BattlePolicy.h"
 #include "battle/System_Base.h"
-#include "input/Input_Transmitting.h"
 #include "units/System_Unit.h"
 
 namespace Tarnwick::App {
@@ -22,8 +22,11 @@ constexpr float kFrame = 0.02f;
 // Stores nothing: a headless battle writes the profile only through --save.
 class OfflineProfileServices final : public DB::IProfileServices {
 public:
-    void GetRecord(const std::string&, std::function<void(const nlohmann::json&)>) override {}
+    void GetRecord(const std::string&, std::function<void(const nlohmann::json&)>, std::function<void()>) override {}
     void PutRecord(const std::string&, std::string, std::function<void(bool)> done) override {
+        if (done) done(false);
+    }
+    void CreateRecord(const std::string&, std::string, std::function<void(bool)> done) override {
         if (done) done(false);
     }
     DateTime NetworkTime() override { return {}; }
@@ -31,64 +34,6 @@ public:
     void SetQualityLevel(int) override {}
     void SetMasterVolume(float) override {}
 };
-
-// The local player: looks at its base and the HUD, acts through the HUD.
-class Policy {
-public:
-    virtual ~Policy() = default;
-    virtual void Act(UI::UI_Manager& hud, System_Base& base, double now) = 0;
-    bool surrendered = false;
-    bool cancelled = false;
-};
-
-class IdlePolicy final : public Policy {
-public:
-    void Act(UI::UI_Manager&, System_Base&, double) override {}
-};
-
-// Buys its race's unit types in a fixed order (number keys) whenever it can
-// pay and the group has room, and upgrades whenever it can pay.
-class GreedyPolicy final : public Policy {
-public:
-    void Act(UI::UI_Manager& hud, System_Base& base, double) override {
-        const Scriptables_Unit_Type* record = base.BaseRecord();
-        if (record && base.timerQueuePurchaseBase == 0 && base.lvlBase() < 3 && base.realLvl() == base.lvlBase() &&
-            base.gold() >= static_cast<float>(record->priceGold * base.lvlBase())) {
-            if (UI::UI_Button* up = hud.buttonBuilding.get(); up && up->button) up->button->Click();
-            return;
-        }
-        const int room = base.unitGroupCountMax() - static_cast<int>(base.unitGroup.size()) -
-                         static_cast<int>(base.queuePurchasesList.size());
-        if (room <= 0 || !base.queuePurchasesList.empty()) return;
-        const Scriptables_Unit_Type* type = base.UnitTypeRecord(next_);
-        if (!type) {
-            next_ = 0;
-            return;
-        }
-        const float before = base.gold();
-        Input::Input_Transmitting::ChangeNumberKey(next_);
-        if (base.gold() < before) next_ = (next_ + 1) % kUnitTypesPerRace;
-    }
-
-private:
-    int next_ = 0;
-};
-
-// Presses surrender after half a minute and confirms it.
-class SurrenderPolicy final : public Policy {
-public:
-    void Act(UI::UI_Manager& hud, System_Base&, double now) override {
-        if (surrendered || now < 30.0) return;
-        if (hud.surrenderButton && hud.surrenderButton->Click()) surrendered = true;
-    }
-};
-
-std::unique_ptr<Policy> MakePolicy(const std::string& name) {
-    if (name == "greedy") return std::make_unique<GreedyPolicy>();
-    if (name == "idle") return std::make_unique<IdlePolicy>();
-    if (name == "surrender") return std::make_unique<SurrenderPolicy>();
-    return nullptr;
-}
 
 const char* SideName(int side) { return side == 0 ? "player" : "computer"; }
 
@@ -255,8 +200,6 @@ int CountOf(const DB::DB_User_LevelUnit_Type& t) { return t.currentExperience; }
 
 }  // namespace
 
-bool IsPolicy(const std::string& name) { return MakePolicy(name) != nullptr; }
-
 std::shared_ptr<DB::DB_User> RegistrationProfile() {
     auto user = std::make_shared<DB::DB_User>();
     OfflineProfileServices offline;
@@ -283,12 +226,9 @@ BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options)
     SceneManager& sm = battle.sceneManager();
     GameManager& gm = battle.gameManager();
     if (options.startGoldOverride >= 0) sm.startGold = static_cast<int>(options.startGoldOverride);
-    gm.thisUser = profile;
-    gm.users = {profile};
-    gm.isReadyUser = true;
-    // A ready profile unlocks the scene driver; the surrender message is confirmed at once.
-    sm.SetEnabled(true);
-    std::unique_ptr<Policy> policy = MakePolicy(options.policy);
+    battle.SetReadyPlayer(profile);
+    // The surrender message is confirmed at once.
+    std::unique_ptr<BattlePolicy> policy = BattlePolicy::Make(options.policy);
     Subscription confirm = gm.OnFindeTextMessage_Event.Subscribe([&battle](TypeTextMessage m) {
         if (m == TypeTextMessage::surrender)
             if (UI::UI_Manager* hud = battle.hud()) hud->ConfirmSurrender();

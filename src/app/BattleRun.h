@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/BattleScene.h"
+#include "app/BattlePolicy.h"
+#include "battle/BattleScene.h"
 
 namespace Tarnwick::App {
 
@@ -33,7 +34,6 @@ struct BattleResult {
     bool ended = false;
 };
 
-bool IsPolicy(const std::string& name);
 // A profile as a new registration writes it: index "0", a local account.
 std::shared_ptr<DB::DB_User> RegistrationProfile();
 BattleResult RunBattle(const BattleAssets& assets, const BattleOptions& options);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick::App {
@@ -16,7 +17,7 @@ void FromEnv(const char* name, std::string& out) {
 
 }  // namespace
 
-std::string ClientSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/settings.json"; }
+std::string ClientSettings::DefaultPath() { return Platform::DataDir() + "/settings.json"; }
 
 ClientSettings ClientSettings::LoadFile(const std::string& path) {
     return ParseText(Platform::DataReader::ReadFile(path), path);

@@ -1,16 +1,17 @@
-// Two computer-played bases on the real catalogue, run headless: they earn,
-// order, spawn and upgrade while the log shows each event.
+// Two computer-played bases in a battle of the game's own assembly, run
+// headless: they earn, order, spawn, fight and upgrade while the log shows
+// each event.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 
+#include "account/Constants.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
-#include "battle/SceneManager.h"
+#include "battle/BattleScene.h"
+#include "cli/Flags.h"
 #include "battle/System_Base.h"
-#include "catalogue/Catalogue.h"
 #include "units/System_Unit.h"
-#include "units/UnitTemplate.h"
 
 namespace Tarnwick::App {
 
@@ -18,7 +19,6 @@ namespace {
 
 using namespace Platform;
 using System::System_Base;
-using System::System_Unit;
 
 const char* kHelp =
     "usage: tarnwick demo-economy [--seconds S] [--seed N] [--races A,B] [--gold G]\n"
@@ -60,24 +60,34 @@ int DemoEconomy(const Args& args) {
         return kExitUsage;
     }
 
-    std::unique_ptr<Catalogue> catalogue;
+    std::unique_ptr<BattleAssets> assets;
     try {
-        catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
-    } catch (const DataError& e) {
+        assets = BattleAssets::Load();
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitFailure;
     }
 
-    Scene scene("demo", static_cast<std::uint32_t>(seed));
-    GameObject* driverObject = scene.CreateGameObject("SceneManager");
-    auto* driver = driverObject->AddComponent<SceneManager>();
-    driver->typeGame = TypeGame::soloGame;
-    Prefab unitTemplate{"Unit", [](GameObject& root) {
-                            root.layer = 8;
-                            root.AddComponent<Rigidbody>()->useGravity = false;
-                            root.AddComponent<CapsuleCollider>()->radius = 0.5f;
-                            root.AddComponent<System_Unit>();
-                        }};
+    // A solo battle of the game's assembly whose local side the computer plays too.
+    Oskan::Constants::isActiveCompanents = true;
+    BattleScene::Options options;
+    options.seed = static_cast<std::uint32_t>(seed);
+    options.computerRace = static_cast<int>(races[1]);
+    BattleScene battle(*assets, options);
+    Scene& scene = battle.scene();
+    SceneManager& driver = battle.sceneManager();
+    driver.startGold = static_cast<int>(gold);
+    auto profile = std::make_shared<DB::DB_User>();
+    profile->userIndex = "0";
+    profile->userName = "demo";
+    profile->lastSelectRace = static_cast<int>(races[0]);
+    battle.SetReadyPlayer(profile);
+    battle.StartSoloBattle();
+    for (int f = 0; f < 50 && driver.baseCount() != 2; ++f) scene.Step();
+    if (driver.baseCount() != 2) {
+        std::fprintf(stderr, "tarnwick demo-economy: the battle did not start\n");
+        return kExitFailure;
+    }
 
     auto now = [&scene] {
         char buf[32];
@@ -85,43 +95,14 @@ int DemoEconomy(const Args& args) {
         return std::string(buf);
     };
     std::vector<Side> sides(2);
-    std::vector<GameObject*> baseObjects;
     for (int i = 0; i < 2; ++i) {
-        GameObject* b = scene.CreateGameObject("Base " + std::to_string(i + 1));
-        b->transform().localPosition = {0, 0, i == 0 ? -70.0f : 70.0f};
-        baseObjects.push_back(b);
-    }
-    for (int i = 0; i < 2; ++i) {
-        GameObject* b = baseObjects[static_cast<std::size_t>(i)];
-        auto* base = b->AddComponent<System_Base>();
-        GameObject* building = scene.CreateGameObject("Building", &b->transform());
-        building->layer = 8;
-        building->AddComponent<BoxCollider>()->size = {12, 8, 12};
-        auto* unit = building->AddComponent<System_Unit>();
-        unit->iAmBuilding = true;
-        unit->thisBase = base;
-        unit->numberTeam = i + 1;
-        unit->unitRaces = catalogue->races;
-        unit->globalTarget = &baseObjects[static_cast<std::size_t>(1 - i)]->transform();
-        GameObject* spawn = scene.CreateGameObject("SpawnPoint", &b->transform());
-        spawn->transform().localPosition = {0, 0, i == 0 ? 10.0f : -10.0f};
-        base->thisBase = unit;
-        base->spawnUnitPoint = &spawn->transform();
-        base->unitObject = &unitTemplate;
-        base->sceneManager = driver;
-        base->aIBehaviors = catalogue->aiBehaviors;
+        const int index = i == 0 ? driver.playerNumber : driver.enemyNumber;
+        System_Base* base = driver.bases[static_cast<std::size_t>(index)].get();
         base->aI = true;
-        base->aIComplexity = i == 0 ? AIComplexity::easy : AIComplexity::normal;
-        driver->bases.emplace_back(base);
-
-        auto profile = std::make_shared<DB::DB_User>();
-        profile->userName = "demo " + std::to_string(i + 1);
-        profile->lastSelectRace = static_cast<int>(races[static_cast<std::size_t>(i)]);
-        base->SetupUser(profile);
-
         Side& side = sides[static_cast<std::size_t>(i)];
         side.base = base;
         std::string who = "base " + std::to_string(i + 1) + " (" + std::string(ToString(races[static_cast<std::size_t>(i)])) + ")";
+        std::printf("%s  %s gold %.0f\n", now().c_str(), who.c_str(), base->gold());
         side.subs.push_back(base->OnChangeLevel_Event.Subscribe([=, &now](int level) {
             if (level > 0) std::printf("%s  %s ordered level %d\n", now().c_str(), who.c_str(), level);
         }));
@@ -138,19 +119,16 @@ int DemoEconomy(const Args& args) {
                 }
             }
         }));
-        side.subs.push_back(base->OnChangeGold_Event.Subscribe([=, &now, last = 0.0f](float g) mutable {
+        side.subs.push_back(base->OnChangeGold_Event.Subscribe([=, &now, last = base->gold()](float g) mutable {
             std::printf("%s  %s gold %.0f -> %.0f\n", now().c_str(), who.c_str(), last, g);
             last = g;
         }));
     }
-    // As the scene driver starts a battle: set up, start gold, then activate.
-    for (Side& s : sides) s.base->SetupBase();
-    for (Side& s : sides) {
-        s.base->AddGold(static_cast<float>(gold), true);
-        s.base->ActiveBase(true);
-    }
     std::printf("demo: %.0f simulated seconds, seed %lld\n", seconds, seed);
-    scene.RunSeconds(seconds);
+    // The battle ends when a building falls; the scene reset takes the bases' state away.
+    const long long frames = static_cast<long long>(std::ceil(seconds / 0.02));
+    for (long long f = 0; f < frames && driver.startGame; ++f) scene.Step();
+    if (!driver.startGame) std::printf("%s  the battle ended: a building fell\n", now().c_str());
 
     std::printf("\nafter %.2f s (%lld frames):\n", scene.time.fixedTime, scene.time.frameCount);
     for (std::size_t i = 0; i < sides.size(); ++i) {

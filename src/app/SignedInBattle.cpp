@@ -11,19 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "account/Constants.h"
-#include "app/BattleRun.h"
-#include "app/BattleScene.h"
+#include "app/BattlePolicy.h"
 #include "app/Commands.h"
 #include "app/SignedInSession.h"
-#include "battle/System_Base.h"
+#include "battle/BattleScene.h"
 #include "catalogue/BattleTypes.h"
-#include "input/Input_Transmitting.h"
 
 namespace Tarnwick::App {
 
 namespace {
-
-using System::System_Base;
 
 constexpr float kFrame = 0.02f;
 
@@ -44,42 +40,6 @@ public:
 
 private:
     BattleScene& battle_;
-};
-
-// The local player, pressing the HUD's controls.
-class Player {
-public:
-    explicit Player(std::string policy) : policy_(std::move(policy)) {}
-    bool surrendered = false;
-
-    void Act(UI::UI_Manager& hud, System_Base& base, double now) {
-        if (policy_ == "surrender") {
-            if (!surrendered && now >= 30.0 && hud.surrenderButton && hud.surrenderButton->Click()) surrendered = true;
-            return;
-        }
-        if (policy_ != "greedy") return;
-        // Upgrade whenever it can pay, otherwise buy the race's unit types in turn.
-        const Scriptables_Unit_Type* record = base.BaseRecord();
-        if (record && base.timerQueuePurchaseBase == 0 && base.lvlBase() < 3 && base.realLvl() == base.lvlBase() &&
-            base.gold() >= static_cast<float>(record->priceGold * base.lvlBase())) {
-            if (UI::UI_Button* up = hud.buttonBuilding.get(); up && up->button) up->button->Click();
-            return;
-        }
-        const int room = base.unitGroupCountMax() - static_cast<int>(base.unitGroup.size()) -
-                         static_cast<int>(base.queuePurchasesList.size());
-        if (room <= 0 || !base.queuePurchasesList.empty()) return;
-        if (!base.UnitTypeRecord(next_)) {
-            next_ = 0;
-            return;
-        }
-        const float before = base.gold();
-        Input::Input_Transmitting::ChangeNumberKey(next_);
-        if (base.gold() < before) next_ = (next_ + 1) % kUnitTypesPerRace;
-    }
-
-private:
-    std::string policy_;
-    int next_ = 0;
 };
 
 int Fail(const std::string& what) {
@@ -127,14 +87,15 @@ int SignedInBattle(const SignedInBattleOptions& options) {
 
     // Play: with one user online this starts a solo battle at once.
     gm.StartSearchGame();
-    Player player(options.policy);
+    std::unique_ptr<BattlePolicy> player = BattlePolicy::Make(options.policy);
     Platform::Scene& scene = battle.scene();
     bool running = false, ended = false;
     const long long maxFrames = static_cast<long long>(std::ceil(options.maxSeconds / kFrame));
     const double startTime = scene.time.fixedTime;
     for (long long frame = 0; frame < maxFrames; ++frame) {
         UI::UI_Manager* hud = battle.hud();
-        if (running && hud && hud->playerBase) player.Act(*hud, *hud->playerBase, scene.time.fixedTime - startTime);
+        if (running && player && hud && hud->playerBase)
+            player->Act(*hud, *hud->playerBase, scene.time.fixedTime - startTime);
         scene.Step(kFrame);
         if (!running && sm.startGame && sm.baseCount() == 2) running = true;
         if (running && !sm.startGame) {
@@ -151,7 +112,8 @@ int SignedInBattle(const SignedInBattleOptions& options) {
     s["userIndex"] = profile->userIndex;
     s["policy"] = options.policy;
     s["winner"] = ended ? nlohmann::ordered_json(victory ? "player" : "computer") : nlohmann::ordered_json();
-    s["endReason"] = !ended ? "max-seconds" : victory ? "victory" : player.surrendered ? "surrender" : "defeat";
+    const bool surrendered = player && player->surrendered;
+    s["endReason"] = !ended ? "max-seconds" : victory ? "victory" : surrendered ? "surrender" : "defeat";
     s["simulatedSeconds"] = std::round(seconds * 100.0) / 100.0;
     s["profile"] = {{"battleCount", profile->battleCount},
                     {"battleCountWin", profile->battleCountWin},

@@ -9,18 +9,27 @@ namespace Tarnwick::App {
 using Oskan::Constants;
 using Platform::AccountMenuState;
 
-void TrackedProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) {
-    inner_.GetRecord(url, std::move(done));
+void TrackedProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                                       std::function<void()> failed) {
+    inner_.GetRecord(url, std::move(done), std::move(failed));
 }
 
-void TrackedProfileServices::PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+std::function<void(bool)> TrackedProfileServices::Track(std::function<void(bool)> done) {
     ++writesInFlight;
-    inner_.PutRecord(url, std::move(body), [this, done = std::move(done)](bool ok) {
+    return [this, done = std::move(done)](bool ok) {
         --writesInFlight;
         ++writesDone;
         if (!ok) ++writesRefused;
         if (done) done(ok);
-    });
+    };
+}
+
+void TrackedProfileServices::PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+    inner_.PutRecord(url, std::move(body), Track(std::move(done)));
+}
+
+void TrackedProfileServices::CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) {
+    inner_.CreateRecord(url, std::move(body), Track(std::move(done)));
 }
 
 SignedInSession::SignedInSession(ClientSettings settings)

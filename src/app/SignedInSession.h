@@ -25,8 +25,10 @@ namespace Tarnwick::App {
 class TrackedProfileServices final : public DB::IProfileServices {
 public:
     explicit TrackedProfileServices(DB::IProfileServices& inner) : inner_(inner) {}
-    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override;
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                   std::function<void()> failed = {}) override;
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
+    void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done = {}) override;
     Platform::DateTime NetworkTime() override { return inner_.NetworkTime(); }
     Platform::DateTime LocalTime() override { return inner_.LocalTime(); }
     void SetQualityLevel(int level) override { inner_.SetQualityLevel(level); }
@@ -37,6 +39,7 @@ public:
     int writesRefused = 0;
 
 private:
+    std::function<void(bool)> Track(std::function<void(bool)> done);
     DB::IProfileServices& inner_;
 };
 

@@ -9,9 +9,9 @@
 
 #include "account/Constants.h"
 #include "app/BattleRun.h"
-#include "app/BattleScene.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/WindowScene.h"
+#include "battle/BattleScene.h"
 #include "battle/SceneLighting.h"
 #include "battle/System_Base.h"
 #include "battle/UI_Manager.h"
@@ -164,11 +164,8 @@ struct QuickBattle {
         BattleScene::Options o;
         o.seed = seed;
         battle = std::make_unique<BattleScene>(*assets, o);
+        battle->SetReadyPlayer(profile);
         GameManager& gm = battle->gameManager();
-        gm.thisUser = profile;
-        gm.users = {profile};
-        gm.isReadyUser = true;
-        battle->sceneManager().SetEnabled(true);
         // No message window in the front-end yet: a surrender press is final.
         BattleScene* b = battle.get();
         confirm = gm.OnFindeTextMessage_Event.Subscribe([b](TypeTextMessage m) {

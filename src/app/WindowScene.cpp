@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/BattleScene.h"
 #include "catalogue/Scriptables_Unit_Race.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/Physics.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
-#include "units/UnitTemplate.h"
 
 namespace Tarnwick::App {
 
@@ -139,7 +139,7 @@ struct CatalogueScene::Impl {
 
 CatalogueScene::CatalogueScene(Options options)
     : options_(options), impl_(std::make_unique<Impl>()) {
-    catalogue_ = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
+    catalogue_ = BattleAssets::LoadCatalogue();
     battlefield_ = LoadBattlefield(DefaultBattlefieldPath());
     AnimationLibrary animations = AnimationLibrary::Load(AnimationLibrary::DefaultPath());
     for (const auto& c : animations.controllers())

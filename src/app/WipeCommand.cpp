@@ -7,7 +7,7 @@
 
 #include "app/ClientSettings.h"
 #include "app/Commands.h"
-#include "app/Flags.h"
+#include "cli/Flags.h"
 #include "app/SignedInSession.h"
 #include "platform/DataError.h"
 #include "platform/Scene.h"

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick {
@@ -110,6 +111,6 @@ BattleSettings BattleSettings::Load(const std::string& path) {
     return Parse(DataReader(path).Parse(DataReader::ReadFile(path)), path);
 }
 
-std::string BattleSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/battle.json"; }
+std::string BattleSettings::DefaultPath() { return Platform::DataDir() + "/battle.json"; }
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 
 namespace Tarnwick {
@@ -438,7 +439,7 @@ private:
 Catalogue::Catalogue() = default;
 Catalogue::~Catalogue() = default;
 
-std::string Catalogue::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/catalogue.json"; }
+std::string Catalogue::DefaultPath() { return Platform::DataDir() + "/catalogue.json"; }
 
 std::unique_ptr<Catalogue> Catalogue::LoadText(const std::string& text, const std::string& fileName,
                                                ModelBuilders builders) {

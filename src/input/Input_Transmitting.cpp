@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/DataDir.h"
+
 namespace Tarnwick::Input {
 
 using Oskan::Constants;
@@ -51,7 +53,7 @@ std::unique_ptr<MyTouchController> MyTouchController::Load(Platform::InputSystem
     return std::make_unique<MyTouchController>(InputActionAsset::LoadFile(system, path), fileName);
 }
 
-std::string MyTouchController::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/input_actions.json"; }
+std::string MyTouchController::DefaultPath() { return Platform::DataDir() + "/input_actions.json"; }
 
 void Input_Transmitting::Install(Platform::InputSystem& system, Platform::Cursor& cursor,
                                  const std::string& actionsPath) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DataDir.h"
 #include "DataReader.h"
 #include "GameObject.h"
 #include "Log.h"
@@ -212,7 +213,7 @@ AnimationLibrary AnimationLibrary::ParseText(const std::string& text, const std:
 
 AnimationLibrary AnimationLibrary::Load(const std::string& path) { return ParseText(DataReader::ReadFile(path), path); }
 
-std::string AnimationLibrary::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/animations.json"; }
+std::string AnimationLibrary::DefaultPath() { return DataDir() + "/animations.json"; }
 
 std::shared_ptr<const AnimatorController> AnimationLibrary::GetController(std::string_view name) const {
     for (const auto& c : controllers_)

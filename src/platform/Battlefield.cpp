@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DataDir.h"
 #include "DataReader.h"
 
 namespace Tarnwick::Platform {
@@ -119,6 +120,6 @@ Battlefield ParseBattlefieldText(const std::string& text, const std::string& fil
 
 Battlefield LoadBattlefield(const std::string& path) { return ParseBattlefieldText(DataReader::ReadFile(path), path); }
 
-std::string DefaultBattlefieldPath() { return std::string(TARNWICK_DATA_DIR) + "/battlefield.json"; }
+std::string DefaultBattlefieldPath() { return DataDir() + "/battlefield.json"; }
 
 }  // namespace Tarnwick::Platform

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -135,35 +136,6 @@ std::optional<int> ParseZone(std::string_view s) {
     return z[0] == '-' ? -total : total;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
 std::vector<std::string_view> Tokens(std::string_view s) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
@@ -229,20 +201,25 @@ DateTime ParseHttpDate(std::string_view text) {
     }
     if (next != t.size()) return DateTime::MinValue();
 
-    if (dt.year < 1 || dt.year > 9999 || dt.month < 1 || dt.month > 12 || dt.day < 1 ||
-        dt.day > DaysInMonth(dt.year, dt.month) || dt.hour > 23 || dt.minute > 59 || dt.second > 59)
+    using namespace std::chrono;
+    const year_month_day date{year{dt.year}, month{static_cast<unsigned>(dt.month)},
+                              day{static_cast<unsigned>(dt.day)}};
+    if (dt.year < 1 || dt.year > 9999 || !date.ok() || dt.hour > 23 || dt.minute > 59 || dt.second > 59)
         return DateTime::MinValue();
 
-    std::int64_t seconds = DaysFromCivil(dt.year, static_cast<unsigned>(dt.month), static_cast<unsigned>(dt.day)) * 86400 +
-                           dt.hour * 3600 + dt.minute * 60 + dt.second - static_cast<std::int64_t>(zone.value_or(0)) * 60;
-    std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    std::int64_t rem = seconds - days * 86400;
+    const sys_seconds local = sys_days{date} + hours{dt.hour} + minutes{dt.minute} + seconds{dt.second};
+    const sys_seconds universal = local - minutes{zone.value_or(0)};
+    const sys_days universalDay = floor<days>(universal);
+    const year_month_day utcDate{universalDay};
+    const hh_mm_ss<seconds> clock{universal - universalDay};
     DateTime utc;
-    CivilFromDays(days, utc.year, utc.month, utc.day);
+    utc.year = static_cast<int>(utcDate.year());
     if (utc.year < 1 || utc.year > 9999) return DateTime::MinValue();
-    utc.hour = static_cast<int>(rem / 3600);
-    utc.minute = static_cast<int>(rem % 3600 / 60);
-    utc.second = static_cast<int>(rem % 60);
+    utc.month = static_cast<int>(static_cast<unsigned>(utcDate.month()));
+    utc.day = static_cast<int>(static_cast<unsigned>(utcDate.day()));
+    utc.hour = static_cast<int>(clock.hours().count());
+    utc.minute = static_cast<int>(clock.minutes().count());
+    utc.second = static_cast<int>(clock.seconds().count());
     return utc;
 }
 
@@ -272,6 +249,11 @@ struct HttpClient::Impl {
         std::string url;
         std::string body;
         Completion done;
+        bool createOnly = false;
+        int attempt = 0;
+        // A retry waits until then and keeps its URL reserved meanwhile.
+        std::chrono::steady_clock::time_point notBefore{};
+        bool retrying = false;
     };
     // Each worker keeps its own keep-alive connections: a client object is
     // not safe for concurrent requests.
@@ -292,6 +274,8 @@ struct HttpClient::Impl {
     std::string tokenOrigin;
     std::string token;
     std::vector<std::unique_ptr<Worker>> workers;
+
+    std::minstd_rand jitter{std::random_device{}()};
 
     std::mutex blockingMutex;
     std::map<std::string, std::unique_ptr<httplib::Client>> blockingClients;
@@ -326,6 +310,7 @@ struct HttpClient::Impl {
     HttpResponse Execute(httplib::Client& cli, const ParsedUrl& parsed, const Job& job, std::string& failure) {
         HttpResponse out;
         auto headers = HeadersFor(parsed.origin);
+        if (job.createOnly) headers.emplace("If-None-Match", "*");
         httplib::Result result{nullptr, httplib::Error::Unknown};
         if (job.put) {
             result = cli.Put(parsed.path, headers, job.body, "application/json");
@@ -356,15 +341,36 @@ struct HttpClient::Impl {
         std::unique_lock lock(mutex);
         for (;;) {
             if (stopping) return false;
-            auto it = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return !busyUrls.contains(j.url); });
-            if (it != jobs.end()) {
+            const auto now = std::chrono::steady_clock::now();
+            auto earliest = std::chrono::steady_clock::time_point::max();
+            for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+                if (!it->retrying && busyUrls.contains(it->url)) continue;
+                if (it->notBefore > now) {
+                    earliest = std::min(earliest, it->notBefore);
+                    continue;
+                }
                 job = std::move(*it);
                 jobs.erase(it);
-                busyUrls.insert(job.url);
+                if (!job.retrying) busyUrls.insert(job.url);
                 return true;
             }
-            wake.wait(lock);
+            if (earliest == std::chrono::steady_clock::time_point::max()) wake.wait(lock);
+            else wake.wait_until(lock, earliest);
         }
+    }
+
+    bool WorthRetrying(const Job& job, const HttpResponse& r) const {
+        if (job.attempt >= settings.retries) return false;
+        if (!r.transportOk) return true;
+        if (job.put) return r.status == 500 || r.status == 503;
+        return r.status == 429 || r.status >= 500;
+    }
+
+    std::chrono::milliseconds RetryDelay(int attempt) {
+        const long long base = settings.retryDelay.count() << std::min(attempt, 5);
+        std::lock_guard lock(mutex);
+        // Jitter spreads the retries of many clients refused at once.
+        return std::chrono::milliseconds(base / 2 + static_cast<long long>(jitter() % static_cast<unsigned>(base + 1)));
     }
 
     void Run(Worker& worker) {
@@ -385,6 +391,26 @@ struct HttpClient::Impl {
                     abort = stopping;
                 }
                 if (!abort) response = Execute(cli, *parsed, job, failure);
+            }
+            if (parsed && WorthRetrying(job, response)) {
+                const auto delay = RetryDelay(job.attempt);
+                bool queued = false;
+                {
+                    std::lock_guard lock(mutex);
+                    if (!stopping) {
+                        worker.current = nullptr;
+                        ++job.attempt;
+                        job.retrying = true;
+                        job.notBefore = std::chrono::steady_clock::now() + delay;
+                        jobs.push_front(std::move(job));
+                        queued = true;
+                    }
+                }
+                if (queued) {
+                    wake.notify_all();
+                    job = Job{};
+                    continue;
+                }
             }
             bool post;
             {
@@ -466,11 +492,20 @@ void HttpClient::ClearBearerToken() {
 }
 
 void HttpClient::Get(std::string url, Completion done) {
-    impl_->Enqueue(Impl::Job{false, std::move(url), {}, std::move(done)});
+    Impl::Job job;
+    job.url = std::move(url);
+    job.done = std::move(done);
+    impl_->Enqueue(std::move(job));
 }
 
-void HttpClient::PutJson(std::string url, std::string body, Completion done) {
-    impl_->Enqueue(Impl::Job{true, std::move(url), std::move(body), std::move(done)});
+void HttpClient::PutJson(std::string url, std::string body, Completion done, bool createOnly) {
+    Impl::Job job;
+    job.put = true;
+    job.url = std::move(url);
+    job.body = std::move(body);
+    job.done = std::move(done);
+    job.createOnly = createOnly;
+    impl_->Enqueue(std::move(job));
 }
 
 HttpResponse HttpClient::GetBlocking(const std::string& url) {
@@ -483,7 +518,8 @@ HttpResponse HttpClient::GetBlocking(const std::string& url) {
     }
     std::lock_guard lock(impl_->blockingMutex);
     std::string failure;
-    Impl::Job job{false, url, {}, {}};
+    Impl::Job job;
+    job.url = url;
     HttpResponse out = impl_->Execute(impl_->ClientFor(impl_->blockingClients, parsed->origin), *parsed, job, failure);
     if (!failure.empty()) Log::Debug(failure);
     return out;

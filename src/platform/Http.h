@@ -45,7 +45,13 @@ struct HttpSettings {
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds readTimeout{5000};
     std::chrono::milliseconds writeTimeout{5000};
+    // Also the most requests one client has in flight at once.
     int workers = 4;
+    // A request that failed in a way worth trying again (no answer, 429, a server error; for a
+    // PUT only no answer, 500 or 503) is sent again after a growing, jittered delay. Later
+    // requests to the same URL wait for it, so the order of writes holds.
+    int retries = 5;
+    std::chrono::milliseconds retryDelay{100};
 };
 
 class HttpClient {
@@ -65,7 +71,9 @@ public:
     // Requests to the same URL are sent in the order they were made, so the
     // last write of a record is the one the server keeps.
     void Get(std::string url, Completion done);
-    void PutJson(std::string url, std::string body, Completion done);
+    // `createOnly` sends "If-None-Match: *": the server may create the
+    // record but must not replace one.
+    void PutJson(std::string url, std::string body, Completion done, bool createOnly = false);
 
     // Blocks the calling thread until the request ends; the response carries
     // its headers.

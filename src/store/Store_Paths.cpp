@@ -62,6 +62,10 @@ Route MatchRoute(std::string_view path)
         route.kind = RouteKind::GameSettings;
         return route;
     }
+    if (path == "/Users/.json") {
+        route.kind = RouteKind::UserList;
+        return route;
+    }
     if (StartsWith(path, "/Users/")) {
         std::string_view rest = path.substr(7);
         if (EndsWith(rest, "/.json"))
@@ -106,6 +110,7 @@ const char* AllowedMethods(RouteKind kind)
     case RouteKind::GameSettings:
     case RouteKind::User:
         return "GET, HEAD, PUT";
+    case RouteKind::UserList:
     case RouteKind::MyItems:
         return "GET, HEAD";
     case RouteKind::Register:

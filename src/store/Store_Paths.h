@@ -12,6 +12,7 @@ enum class RouteKind {
     None,          // not a path of this server: 404
     GameSettings,  // /GameSettings/.json
     User,          // /Users/<i>.json or /Users/<i>/.json
+    UserList,      // /Users/.json: a page of user records in index order
     Register,      // /accounts/register
     Login,         // /accounts/login
     Logout,        // /accounts/logout

@@ -1,8 +1,10 @@
 #include "Store_Service.h"
 
 #include "Store_Paths.h"
+#include "Store_Tokens.h"
 
-#include <chrono>
+#include <algorithm>
+#include <charconv>
 
 namespace Tarnwick::Store {
 
@@ -26,12 +28,6 @@ Reply NeedToken()
     Reply reply = Error(401, "missing, unknown or expired bearer token");
     reply.challenge = true;
     return reply;
-}
-
-std::int64_t NowSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 bool IsLogin(std::string_view text)
@@ -131,10 +127,36 @@ nlohmann::json ComparableSettings(const Json& settings)
     return out;
 }
 
+// A decimal query parameter within [low, high]; `fallback` when absent, nullopt when malformed.
+std::optional<std::int64_t> QueryNumber(const Request& request, const char* name, std::int64_t fallback,
+                                        std::int64_t low, std::int64_t high)
+{
+    for (const auto& [key, value] : request.query) {
+        if (key != name)
+            continue;
+        std::int64_t number = 0;
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec != std::errc() || ptr != value.data() + value.size() || value.empty() || number < low
+            || number > high)
+            return std::nullopt;
+        return number;
+    }
+    return fallback;
+}
+
+Reply Taken(Connection& c, std::string_view message, int status)
+{
+    nlohmann::json error;
+    error["error"] = std::string(message);
+    error["userCount"] = UserCount(c);
+    return Ok(status, error);
+}
+
 } // namespace
 
-Service::Service(Database& db, PasswordHasher& hasher, std::string adminAccount, long long tokenTtlSeconds)
-    : db_(db), hasher_(hasher), admin_(std::move(adminAccount)), tokenTtl_(tokenTtlSeconds)
+Service::Service(Database& db, PasswordHasher& hasher, std::string adminAccount, long long tokenTtlSeconds,
+                 const Clock& clock)
+    : db_(db), hasher_(hasher), admin_(std::move(adminAccount)), tokenTtl_(tokenTtlSeconds), clock_(clock)
 {
 }
 
@@ -159,11 +181,23 @@ std::optional<std::string> Service::Authenticate(std::string_view authorization)
     const std::string hash = TokenHash(token);
     return db_.Read([&](Connection& c) -> std::optional<std::string> {
         Connection::Query q(c.Prepare("SELECT account FROM tokens WHERE hash = ?1 AND expires > ?2"));
-        q->BindBlob(1, hash.data(), hash.size()).Bind(2, NowSeconds());
+        q->BindBlob(1, hash.data(), hash.size()).Bind(2, clock_.UnixSeconds());
         if (!q->Step())
             return std::nullopt;
         return q->Text(0);
     });
+}
+
+std::int64_t Service::SweepTokens()
+{
+    std::int64_t removed = 0;
+    db_.Write([&removed, now = clock_.UnixSeconds()](Connection& c) {
+        Connection::Query q(c.Prepare("DELETE FROM tokens WHERE expires <= ?1"));
+        q->Bind(1, now).Run();
+        removed = c.Changes();
+        return Reply{};
+    });
+    return removed;
 }
 
 void Service::SeedSettings(const std::string& versionGame)
@@ -190,7 +224,7 @@ Reply Service::Handle(const Request& request)
     const std::string_view method = request.method;
     const bool get = method == "GET" || method == "HEAD";
     const bool wantsGet = route.kind == RouteKind::GameSettings || route.kind == RouteKind::User
-        || route.kind == RouteKind::MyItems;
+        || route.kind == RouteKind::UserList || route.kind == RouteKind::MyItems;
     const bool wantsPut = route.kind == RouteKind::GameSettings || route.kind == RouteKind::User;
     const bool wantsPost = !wantsGet;
     if (!((get && wantsGet) || (method == "PUT" && wantsPut) || (method == "POST" && wantsPost))) {
@@ -206,6 +240,8 @@ Reply Service::Handle(const Request& request)
             return GetRecord("SELECT body FROM settings WHERE id = ?1", 0);
         if (route.kind == RouteKind::User)
             return GetRecord("SELECT body FROM users WHERE idx = ?1", route.index);
+        if (route.kind == RouteKind::UserList)
+            return ListUsers(request);
     }
     if (route.kind == RouteKind::Logout)
         return Logout(request.authorization);
@@ -234,7 +270,7 @@ Reply Service::Handle(const Request& request)
     case RouteKind::GameSettings:
         return PutSettings(*account, *body);
     case RouteKind::User:
-        return PutUser(route.index, *account, *body);
+        return PutUser(route.index, *account, *body, request.createOnly);
     case RouteKind::GrantItem:
         return GrantItem(*account, route.accountId, *body);
     default:
@@ -249,6 +285,43 @@ Reply Service::GetRecord(const char* sql, std::int64_t key)
         Connection::Query q(c.Prepare(sql));
         q->Bind(1, key);
         return Reply{200, q->Step() ? q->Text(0) : std::string("null")};
+    });
+}
+
+Reply Service::ListUsers(const Request& request)
+{
+    const auto start = QueryNumber(request, "start", 0, 0, MaxUserIndex);
+    const auto limit = QueryNumber(request, "limit", MaxListRecords, 1, MaxListRecords);
+    if (!start || !limit)
+        return Error(400, "start must be an index and limit a number from 1 to " + std::to_string(MaxListRecords));
+    return db_.Read([&](Connection& c) {
+        // Records are only ever added below the count, so reading the count first keeps the page whole.
+        const std::int64_t count = UserCount(c);
+        const std::int64_t end = std::min(count, *start + *limit);
+        std::string body = "{\"userCount\":" + std::to_string(count) + ",\"start\":" + std::to_string(*start)
+            + ",\"users\":[";
+        std::int64_t next = *start;
+        auto separate = [&] {
+            if (next != *start)
+                body += ',';
+        };
+        Connection::Query q(c.Prepare("SELECT idx, body FROM users WHERE idx >= ?1 AND idx < ?2 ORDER BY idx"));
+        q->Bind(1, *start).Bind(2, end);
+        while (q->Step()) {
+            for (; next < q->Int(0); ++next) {
+                separate();
+                body += "null";
+            }
+            separate();
+            body += q->Text(1);
+            ++next;
+        }
+        for (; next < end; ++next) {
+            separate();
+            body += "null";
+        }
+        body += "]}";
+        return Reply{200, std::move(body)};
     });
 }
 
@@ -282,7 +355,7 @@ Reply Service::PutSettings(const std::string& account, const Json& body)
     });
 }
 
-Reply Service::PutUser(std::int64_t index, const std::string& account, const Json& body)
+Reply Service::PutUser(std::int64_t index, const std::string& account, const Json& body, bool createOnly)
 {
     const std::string* owner = StringMember(body, "userIdXsolla");
     if (!owner || owner->empty())
@@ -295,7 +368,7 @@ Reply Service::PutUser(std::int64_t index, const std::string& account, const Jso
     if (!admin && *owner != account)
         return Error(403, "userIdXsolla must be your own account id");
 
-    return db_.Write([index, account, admin, owner = *owner, text = body.dump()](Connection& c) -> Reply {
+    return db_.Write([index, account, admin, createOnly, owner = *owner, text = body.dump()](Connection& c) -> Reply {
         std::optional<std::string> storedOwner;
         {
             Connection::Query q(c.Prepare("SELECT owner FROM users WHERE idx = ?1"));
@@ -304,29 +377,23 @@ Reply Service::PutUser(std::int64_t index, const std::string& account, const Jso
                 storedOwner = q->Text(0);
         }
         if (storedOwner) {
+            // A registration never replaces a record, not even one of its own account.
+            if (createOnly)
+                return Taken(c, "this record exists; reload the user records", 412);
             if (!admin && *storedOwner != account) {
                 // An account without a record is registering from a stale count: tell it to reload.
                 Connection::Query q(c.Prepare("SELECT 1 FROM users WHERE owner = ?1 LIMIT 1"));
                 q->Bind(1, account);
-                if (!q->Step()) {
-                    nlohmann::json error;
-                    error["error"] = "this index is taken; reload userCount and use the next free index";
-                    error["userCount"] = UserCount(c);
-                    return Ok(409, error);
-                }
+                if (!q->Step())
+                    return Taken(c, "this index is taken; reload userCount and use the next free index", 409);
                 return Error(403, "this record belongs to another account");
             }
             Connection::Query q(c.Prepare("UPDATE users SET owner = ?2, body = ?3 WHERE idx = ?1"));
             q->Bind(1, index).Bind(2, owner).Bind(3, text).Run();
             return Reply{200, text};
         }
-        const std::int64_t count = UserCount(c);
-        if (index != count) {
-            nlohmann::json error;
-            error["error"] = "a new record must take the next free index";
-            error["userCount"] = count;
-            return Ok(409, error);
-        }
+        if (index != UserCount(c))
+            return Taken(c, "a new record must take the next free index", 409);
         if (!admin) {
             Connection::Query q(c.Prepare("SELECT 1 FROM users WHERE owner = ?1 LIMIT 1"));
             q->Bind(1, owner);
@@ -364,10 +431,10 @@ Reply Service::Register(const Json& body)
 
     const std::string hash = hasher_.Hash(*password);
     const std::string id = RandomHex(16);
-    return db_.Write([id, hash, login = *login, nickname = *nickname](Connection& c) -> Reply {
+    return db_.Write([id, hash, login = *login, nickname = *nickname, created = clock_.UnixSeconds()](Connection& c) -> Reply {
         Connection::Query q(c.Prepare("INSERT INTO accounts(id, login, pwhash, nickname, created) "
                                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(login) DO NOTHING"));
-        q->Bind(1, id).Bind(2, login).Bind(3, hash).Bind(4, nickname).Bind(5, NowSeconds()).Run();
+        q->Bind(1, id).Bind(2, login).Bind(3, hash).Bind(4, nickname).Bind(5, created).Run();
         if (c.Changes() == 0)
             return Error(409, "login is already taken");
         nlohmann::json reply;
@@ -382,7 +449,8 @@ Reply Service::Login(const Json& body)
     const std::string* password = StringMember(body, "password");
     if (!login || !password)
         return Error(400, "login and password must be strings");
-    if (const long long wait = throttle_.LockedFor(*login); wait > 0) {
+    // Counted before the password is checked, so concurrent attempts cannot pass the lock.
+    if (const long long wait = throttle_.Attempt(*login, clock_.Now()); wait > 0) {
         Reply reply = Error(429, "too many failed sign-ins; try again later");
         reply.retryAfter = std::to_string(wait);
         return reply;
@@ -399,15 +467,13 @@ Reply Service::Login(const Json& body)
         return Account{q->Text(0), q->Text(1), q->Text(2)};
     });
     const bool ok = account ? hasher_.Verify(account->hash, *password) : hasher_.VerifyDummy(*password);
-    if (!ok) {
-        throttle_.Failed(*login);
+    if (!ok)
         return Error(401, "invalid login or password");
-    }
     throttle_.Succeeded(*login);
 
     const std::string token = RandomHex(32);
     const std::string hash = TokenHash(token);
-    const std::int64_t now = NowSeconds();
+    const std::int64_t now = clock_.UnixSeconds();
     Reply stored = db_.Write([hash, id = account->id, now, ttl = tokenTtl_](Connection& c) -> Reply {
         {
             Connection::Query q(c.Prepare("DELETE FROM tokens WHERE account = ?1 AND expires <= ?2"));

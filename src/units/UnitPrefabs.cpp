@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "platform/CrowdRenderer.h"
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 #include "platform/Navigation.h"
 #include "platform/Renderer.h"
@@ -304,7 +305,7 @@ UnitTemplateSettings UnitTemplateSettings::Load(const std::string& path, const A
     return Parse(DataReader(path).Parse(DataReader::ReadFile(path)), path, animations);
 }
 
-std::string UnitTemplateSettings::DefaultPath() { return std::string(TARNWICK_DATA_DIR) + "/units.json"; }
+std::string UnitTemplateSettings::DefaultPath() { return Platform::DataDir() + "/units.json"; }
 
 const UnitTemplateSettings& UnitTemplateSettings::Default() {
     static const UnitTemplateSettings settings =

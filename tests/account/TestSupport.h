@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SceneLoop.h"
 #include "platform/Log.h"
 #include "platform/MainThreadQueue.h"
 
@@ -52,18 +53,6 @@ private:
     std::vector<Line> lines_;
     Tarnwick::Platform::Log::Sink previous_;
 };
-
-// Drains until `done` holds; the bound only keeps a broken test from hanging.
-inline bool DrainUntil(Tarnwick::Platform::MainThreadQueue& q, const std::function<bool()>& done,
-                       std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < end) {
-        q.Drain();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 inline std::string HttpDate(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

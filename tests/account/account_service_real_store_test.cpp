@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "TestSupport.h"
 #include "account/AccountHubBridge.h"
 #include "account/Constants.h"
@@ -25,25 +25,6 @@ using Platform::AccountService;
 
 namespace {
 
-void ResetHub() {
-    Constants::debugerConstant = false;
-    Constants::isActiveXsolla = false;
-    Constants::isActiveCompanents = false;
-    Constants::userItemCount = 0;
-    Constants::increased = false;
-    Constants::usedItemID.clear();
-    Constants::isAuth = false;
-    Constants::saveDataUser = false;
-    Constants::exitGame = false;
-    Constants::userXsollaId.clear();
-    Constants::demoUser = false;
-    Constants::userName.clear();
-    Constants::menuState = MenuState::Authorization;
-    Constants::typeMenuState = TypeMenuState::authorization;
-    Constants::installMenu = false;
-    Constants::mobilePlatform = false;
-    Constants::usersName.clear();
-}
 
 // Every hub event the account service can cause, as one line each.
 class HubRecorder {
@@ -88,7 +69,7 @@ private:
 class AccountServiceStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetHub();
+        Constants::ResetValues();
         store = std::make_unique<StoreTest::AdminStore>();
         url = "http://127.0.0.1:" + std::to_string(store->process->Port()) + "/";
         scene.SetMainThreadQueue(&queue);
@@ -100,7 +81,7 @@ protected:
     void TearDown() override {
         if (serviceObject) scene.Destroy(serviceObject);
         scene.Step();
-        ResetHub();
+        Constants::ResetValues();
     }
 
     AccountService& Start() {
@@ -116,12 +97,7 @@ protected:
     }
     // Frames until the condition holds; store answers arrive in real time.
     bool RunUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            scene.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return TestSupport::RunUntil(scene, queue, done, 0.02f, bound);
     }
     bool Settle() {
         return RunUntil([this] { return !service->busy(); });

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "account/DB_GameSettings.h"
 

@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "TestSupport.h"
 #include "account/AccountHubBridge.h"
 #include "account/Constants.h"
@@ -28,38 +28,30 @@ namespace {
 
 constexpr const char* kPassword = "a long password";
 
-void ResetHub() {
-    Constants::debugerConstant = false;
-    Constants::isActiveXsolla = false;
-    Constants::isActiveCompanents = false;
-    Constants::userItemCount = 0;
-    Constants::isAuth = false;
-    Constants::saveDataUser = false;
-    Constants::exitGame = false;
-    Constants::userXsollaId.clear();
-    Constants::demoUser = false;
-    Constants::userName.clear();
-    Constants::menuState = MenuState::Authorization;
-    Constants::typeMenuState = Oskan::TypeMenuState::authorization;
-    Constants::language = 0;
-    Constants::usersName.clear();
-}
 
 // Forwards to the store and remembers every write by address.
 class RecordingServices final : public DB::IProfileServices {
 public:
     explicit RecordingServices(DB::IProfileServices& inner) : inner_(inner) {}
-    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done) override {
-        inner_.GetRecord(url, std::move(done));
+    void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
+                   std::function<void()> failed) override {
+        inner_.GetRecord(url, std::move(done), std::move(failed));
     }
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
+        inner_.PutRecord(url, std::move(body), Track(url, std::move(done)));
+    }
+    void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
+        creates.push_back(url);
+        inner_.CreateRecord(url, std::move(body), Track(url, std::move(done)));
+    }
+    std::function<void(bool)> Track(const std::string& url, std::function<void(bool)> done) {
         puts.push_back(url);
         ++inFlight;
-        inner_.PutRecord(url, std::move(body), [this, url, done = std::move(done)](bool ok) {
+        return [this, url, done = std::move(done)](bool ok) {
             --inFlight;
             if (!ok) refused.push_back(url);
             if (done) done(ok);
-        });
+        };
     }
     Platform::DateTime NetworkTime() override { return inner_.NetworkTime(); }
     Platform::DateTime LocalTime() override { return inner_.LocalTime(); }
@@ -73,6 +65,7 @@ public:
         return n;
     }
     std::vector<std::string> puts;
+    std::vector<std::string> creates;
     int inFlight = 0;
     std::vector<std::string> refused;
     // Writes of user records the store refused; the settings write after a
@@ -119,7 +112,7 @@ public:
     // `beforeGame` runs against the store before the game manager loads it.
     explicit Rig(const std::string& storeVersion, const std::string& clientVersion = "1.4-beta",
                  std::function<void(GameManager&)> configure = {}, std::function<void(Rig&)> beforeGame = {}) {
-        ResetHub();
+        Constants::ResetValues();
         store = std::make_unique<StoreTest::StoreProcess>(dir.Path(), std::string(),
                                                           std::vector<std::string>{"--game-version", storeVersion});
         url = "http://127.0.0.1:" + std::to_string(store->Port()) + "/";
@@ -168,20 +161,16 @@ public:
     }
     ~Rig() {
         saveSubscription.Reset();
-        ResetHub();
+        Constants::ResetValues();
     }
 
     StoreTest::Account Account(const std::string& login) {
         auto c = store->Client();
         return StoreTest::CreateAccount(*c, login, kPassword);
     }
-    bool RunUntil(const std::function<bool()>& done, float dt = 0.02f, std::chrono::seconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            scene.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    bool RunUntil(const std::function<bool()>& done, float dt = 0.02f,
+                  std::chrono::seconds bound = std::chrono::seconds(20)) {
+        return TestSupport::RunUntil(scene, queue, done, dt, bound);
     }
     void Frames(int n, float dt = 0.02f) {
         for (int i = 0; i < n; ++i) scene.Step(dt);
@@ -191,7 +180,7 @@ public:
         return RunUntil([this] { return gm->isReadyUser; });
     }
     bool Settle() {
-        return RunUntil([this] { return recording.inFlight == 0 && http.Outstanding() == 0; });
+        return TestSupport::RunUntilIdle(scene, queue, http, [this] { return recording.inFlight == 0; });
     }
     nlohmann::json Record(const std::string& path) {
         auto c = store->Client();
@@ -312,22 +301,25 @@ TEST(GameManagerStore, TheDemoAccountIsNotSavedAtBattleStartIsWipedWhenSavedAndQ
     EXPECT_EQ(rig.gm->thisUser->battleCount, 4);
     ASSERT_TRUE(rig.Settle());
 
+    const int writesBefore = rig.recording.Count("Users/0.json");
     rig.gm->StartSearchGame();
     EXPECT_EQ(rig.driver->soloStarts, 1);
     rig.Frames(5);
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 0);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore);
 
     rig.gm->SaveUser(false);
     EXPECT_FALSE(rig.gm->isReadyUser);
     EXPECT_TRUE(rig.gm->thisUser->userIdXsolla.empty());
+    // The log-out completes a second after the store took the save.
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.quits, 0);
     rig.Frames(45);  // 0.9 s
     EXPECT_EQ(rig.quits, 0);
     rig.Frames(6);
     EXPECT_EQ(rig.quits, 1);
-    ASSERT_TRUE(rig.Settle());
     // The wipe's write, then the save's.
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 2);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 2);
     EXPECT_EQ(rig.recording.RefusedUserWrites(), 0);
     const auto stored = rig.Record("Users/0.json");
     EXPECT_EQ(stored["battleCount"], 0);
@@ -344,15 +336,18 @@ TEST(GameManagerStore, ClosingWhileSignedInSavesAndQuitsASecondLater) {
     ASSERT_TRUE(rig.Settle());
     rig.gm->thisUser->battleCount = 2;
 
+    const int writesBefore = rig.recording.Count("Users/0.json");
     rig.service->RequestClose();
     EXPECT_TRUE(rig.gm->isReadyUser);  // a save that closes keeps the profile
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 1);
+    // Quitting waits for the store's answer, then a second.
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.quits, 0);
+    EXPECT_EQ(rig.Record("Users/0.json")["battleCount"], 2);
     rig.Frames(45);  // 0.9 s
     EXPECT_EQ(rig.quits, 0);
     rig.Frames(6);
     EXPECT_EQ(rig.quits, 1);
-    ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.Record("Users/0.json")["battleCount"], 2);
 }
 
 TEST(GameManagerStore, TheStoredVersionDecidesTheUpdateScreen) {
@@ -379,6 +374,7 @@ TEST(GameManagerStore, WithOneUserOnlinePlayStartsASoloBattleAtOnceAndSavesTheSp
     ASSERT_TRUE(rig.SignIn("rider"));
     ASSERT_TRUE(rig.Settle());
     const int supply = rig.gm->thisUser->GetSupply();
+    const int writesBefore = rig.recording.Count("Users/0.json");
 
     rig.gm->StartSearchGame();
     EXPECT_EQ(rig.driver->soloStarts, 1);
@@ -387,7 +383,7 @@ TEST(GameManagerStore, WithOneUserOnlinePlayStartsASoloBattleAtOnceAndSavesTheSp
     EXPECT_EQ(Constants::menuState, MenuState::GameMenu);
     EXPECT_EQ(rig.gm->thisUser->GetSupply(), supply - 1);
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.recording.Count("Users/0/.json"), 1);
+    EXPECT_EQ(rig.recording.Count("Users/0.json"), writesBefore + 1);
     EXPECT_EQ(rig.Record("Users/0.json")["foodCount"], supply - 1);
 }
 
@@ -413,3 +409,43 @@ TEST(GameManagerStore, PremiumDaysGiveTheAdRewardWithoutAnEventOtherwiseItMirror
 }
 
 }  // namespace
+
+// A second device of the account loaded the user list before the first one
+// registered; its registration must not replace the profile played since.
+TEST(GameManagerStore, ASecondDeviceWithAStaleListFindsTheProfileInsteadOfReplacingIt) {
+    Rig rig("1.4-beta");
+    const auto account = rig.Account("twice");
+    // The second device: its list is loaded (no users yet), its sign-in not seen yet.
+    Platform::GameObject* secondObject = rig.scene.CreateGameObject("SecondDevice");
+    secondObject->SetActive(false);
+    GameManager* second = secondObject->AddComponent<GameManager>();
+    second->URL_DB = rig.url;
+    second->versionGame = "1.4-beta";
+    second->services = &rig.recording;
+    secondObject->SetActive(true);
+    ASSERT_TRUE(rig.RunUntil([&] { return second->gameSettings.isGetAllUsers && second->users.empty(); }));
+    const auto listenerCut = Constants::ChangeXsollaIdEvent.Subscribe([&](const std::string&) {
+        // Only the first device takes this sign-in.
+        second->userXsollaId.clear();
+    });
+
+    ASSERT_TRUE(rig.SignIn("twice"));
+    rig.gm->thisUser->battleCount = 6;
+    rig.gm->thisUser->scoreBattlePass = 40;
+    rig.gm->SaveUser(false);
+    ASSERT_TRUE(rig.Settle());
+    ASSERT_EQ(rig.Record("Users/0.json")["battleCount"], 6);
+
+    // Now the second device signs in with its stale list.
+    const int createsBefore = static_cast<int>(rig.recording.creates.size());
+    second->userXsollaId = account.id;
+    ASSERT_TRUE(rig.RunUntil([&] { return second->isCheckUser && second->thisUser->userIdXsolla == account.id; }));
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(static_cast<int>(rig.recording.creates.size()), createsBefore + 1) << "it tried to register once";
+    const auto stored = rig.Record("Users/0.json");
+    EXPECT_EQ(stored["battleCount"], 6);
+    EXPECT_EQ(stored["scoreBattlePass"], 40);
+    EXPECT_EQ(second->thisUser->battleCount, 6) << "the reload found the played profile";
+    EXPECT_EQ(rig.Record("GameSettings/.json")["userCount"], 1);
+    EXPECT_TRUE(rig.Record("Users/1.json").is_null());
+}

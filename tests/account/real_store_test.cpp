@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 
-#include "../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "account/DB_GameSettings.h"
 #include "account/DB_User.h"
 #include "account/ProfileServices.h"

@@ -2,9 +2,13 @@
 // refresh and the loading order as the game manager will see them.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
 #include "account/Constants.h"
@@ -184,7 +188,7 @@ TEST_F(StoreTest, SavingTheDemoProfileWipesItAndWritesIt) {
     Settle(2);
     auto puts = store.Puts();
     ASSERT_EQ(puts.size(), 2u);  // the wipe's write and the save's
-    for (auto& p : puts) EXPECT_EQ(p.path, "/Users/4/.json");
+    for (auto& p : puts) EXPECT_EQ(p.path, "/Users/4.json");
     auto saved = DB_User::Parse(puts.back().body);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->battleCount, 0);
@@ -211,7 +215,7 @@ TEST_F(StoreTest, ProfilesWithoutAUsableIndexAreNeverWritten) {
     Settle(1);
     auto puts = store.Puts();
     ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(puts[0].path, "/Users/3/.json");
+    EXPECT_EQ(puts[0].path, "/Users/3.json");
 }
 
 TEST_F(StoreTest, WipeKeepsIdentitySettingsAndReserve) {
@@ -380,3 +384,30 @@ TEST_F(StoreTest, SetupUserAppliesTheProfileInOrder) {
 }
 
 }  // namespace
+
+// The daily refresh at sign-in and the save after a battle write the same
+// record; a slow first write must not land after the second.
+TEST_F(StoreTest, ASaveIsNotOvertakenByTheSlowDailyRefreshAndCountsWhenAcknowledged) {
+    store.SetDate(HttpDate(2026, 12, 23));
+    store.HoldPath("/Users/5.json");
+    DB_User u;
+    u.userIndex = "5";
+    u.userIdXsolla = "owner";
+    u.lastDateActive = Vector3(22, 12, 2026);
+    u.SetupUser(services, u, Url());  // the refresh: supply 5, held by the store
+    u.SpendSupply();
+    int answers = 0;
+    bool saved = false;
+    u.SaveUserDB(services, Url(), false, [&](bool ok) {
+        ++answers;
+        saved = ok;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    queue.Drain();
+    EXPECT_EQ(answers, 0) << "not saved before the store answered";
+    store.Release();
+    ASSERT_TRUE(DrainUntil(queue, [&] { return answers == 1 && http.Outstanding() == 0; }));
+    EXPECT_TRUE(saved);
+    const auto stored = nlohmann::json::parse(store.Record("Users/5.json"));
+    EXPECT_EQ(stored["foodCount"], 4) << "the spent supply is what the store keeps";
+}

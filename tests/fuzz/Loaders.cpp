@@ -15,6 +15,7 @@
 #include "catalogue/Catalogue.h"
 #include "platform/Animator.h"
 #include "platform/Battlefield.h"
+#include "platform/DataDir.h"
 #include "platform/DataReader.h"
 #include "platform/InputSystem.h"
 #include "platform/Navigation.h"
@@ -34,7 +35,7 @@ std::string ReadWhole(const std::string& path) {
 
 namespace {
 
-std::string Data(const char* name) { return std::string(TARNWICK_DATA_DIR) + "/" + name; }
+std::string Data(const char* name) { return Platform::DataDir() + "/" + name; }
 
 void Require(bool holds, const std::string& what) {
     if (!holds) throw Broken(what);

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Process.h"
+#include "platform/DataDir.h"
 #include "render/Png.h"
 
 #ifndef TARNWICK_RENDER_TEST_DIR
@@ -33,18 +35,23 @@ struct ProcessRun {
     std::string output;
 };
 
-ProcessRun Execute(const std::string& command) {
-    ProcessRun r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// The game (or xvfb-run around it) with standard error in the output.
+ProcessRun Execute(std::vector<std::string> argv, std::vector<std::string> environment = {}) {
+    TestSupport::ProcessOptions options;
+    options.inheritEnvironment = true;
+    options.mergeErrors = true;
+    options.environment = std::move(environment);
+    const auto run = TestSupport::RunProcess(argv, options);
+    return ProcessRun{run.exitCode, run.out};
 }
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+std::vector<std::string> GameArgs(const std::string& args) {
+    std::vector<std::string> argv{TARNWICK_GAME_BINARY};
+    for (auto& word : TestSupport::SplitArgs(args)) argv.push_back(word);
+    return argv;
+}
+
+bool HaveXvfb() { return access("/usr/bin/xvfb-run", X_OK) == 0; }
 
 std::string TempPng(const std::string& name) {
     return ::testing::TempDir() + "/tarnwick_" + std::to_string(getpid()) + "_" + name + ".png";
@@ -53,9 +60,10 @@ std::string TempPng(const std::string& name) {
 // Runs the game under a private X server; SDL gets no sound card. Sanitizer
 // builds skip only libdbus's process-lifetime allocation (tests/render/lsan.supp).
 ProcessRun Game(const std::string& args, const std::string& screen = "1280x720") {
-    return Execute("SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + std::string(TARNWICK_RENDER_TEST_DIR) +
-                   "/lsan.supp xvfb-run -a -s '-screen 0 " + screen + "x24' " + std::string(TARNWICK_GAME_BINARY) + " " +
-                   args);
+    std::vector<std::string> argv{"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24"};
+    for (auto& word : GameArgs(args)) argv.push_back(word);
+    return Execute(argv, {"SDL_AUDIODRIVER=dummy",
+                          "LSAN_OPTIONS=suppressions=" + std::string(TARNWICK_RENDER_TEST_DIR) + "/lsan.supp"});
 }
 
 struct Hsv {
@@ -181,7 +189,7 @@ TEST_F(WindowProcess, WindowSizeFollowsTheFlagsAndF11FillsTheScreen) {
 }
 
 int Price(const std::string& race, int type) {
-    std::ifstream f(std::string(TARNWICK_DATA_DIR) + "/catalogue.json");
+    std::ifstream f(Platform::DataDir() + "/catalogue.json");
     nlohmann::json doc = nlohmann::json::parse(f);
     for (const auto& r : doc["races"])
         if (r["typeRace"] == race) return r["unitTypes"][static_cast<std::size_t>(type)]["priceGold"].get<int>();
@@ -189,7 +197,7 @@ int Price(const std::string& race, int type) {
 }
 
 double StartGold() {
-    std::ifstream f(std::string(TARNWICK_DATA_DIR) + "/battle.json");
+    std::ifstream f(Platform::DataDir() + "/battle.json");
     return nlohmann::json::parse(f)["sceneManager"]["startGold"].get<double>();
 }
 
@@ -250,8 +258,8 @@ TEST_F(WindowProcess, ClicksOnHudButtonsOrderUnits) {
 
 TEST(WindowErrors, WithoutADisplayTheWindowFailsWithAReason) {
     ASSERT_STRNE(TARNWICK_GAME_BINARY, "");
-    ProcessRun r = Execute("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + std::string(TARNWICK_GAME_BINARY) +
-                    " window --catalogue --frames 1");
+    ProcessRun r = Execute({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                            TARNWICK_GAME_BINARY, "window", "--catalogue", "--frames", "1"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("display"), std::string::npos) << r.output;
 }
@@ -260,7 +268,7 @@ TEST(WindowErrors, BadFlagsAreUsageErrors) {
     ASSERT_STRNE(TARNWICK_GAME_BINARY, "");
     for (const char* args : {"window --frames 0", "window --race orcs", "window --press 1", "--quick-battle --sky 1",
                              "window --click 10,10@3", "window --click 10:10"}) {
-        ProcessRun r = Execute(std::string(TARNWICK_GAME_BINARY) + " " + args);
+        ProcessRun r = Execute(GameArgs(args));
         EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
     }
 }

@@ -49,6 +49,17 @@ TEST(StoreProcessCli, BadFlagsExitWithCodeTwoAndAMessage)
     }
 }
 
+TEST(StoreProcessCli, HelpPrintsTheUsageAndExitsZero)
+{
+    for (const auto& args : {std::vector<std::string>{"--help"},
+                                                std::vector<std::string>{"--listen", "127.0.0.1:0", "--help"}}) {
+        const RunResult result = RunStore(args);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.rfind("usage: tarnwick-store", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find("--max-connections"), std::string::npos) << result.output;
+    }
+}
+
 class StoreProcessSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(StoreProcessSignals, PrintsTheRealPortAndStopsCleanly)

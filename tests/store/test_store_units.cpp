@@ -1,8 +1,9 @@
-#include "Store_Accounts.h"
 #include "Store_Json.h"
+#include "Store_LoginThrottle.h"
 #include "Store_Options.h"
 #include "Store_Paths.h"
 #include "Store_Server.h"
+#include "Store_Tokens.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(StorePaths, StrictGrammar)
         {"/Users/-1.json", RouteKind::None, -1},
         {"/Users/+1.json", RouteKind::None, -1},
         {"/Users/1e3.json", RouteKind::None, -1},
-        {"/Users/.json", RouteKind::None, -1},
+        {"/Users/.json", RouteKind::UserList, -1},
         {"/Users//.json", RouteKind::None, -1},
         {"/Users/../x.json", RouteKind::None, -1},
         {"/Users/1/2.json", RouteKind::None, -1},
@@ -129,30 +130,60 @@ TEST(StoreHttpDate, FormatsImfFixdate)
     EXPECT_EQ(HttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
 }
 
-TEST(StoreThrottle, LocksAfterRepeatedFailuresWithGrowingDelay)
+TEST(StoreThrottle, LocksAfterRepeatedAttemptsWithGrowingDelay)
 {
+    using std::chrono::seconds;
     LoginThrottle throttle;
-    const auto t0 = LoginThrottle::Clock::time_point{} + std::chrono::hours(1);
-    for (int i = 0; i < LoginThrottle::FreeFailures; ++i) {
-        EXPECT_EQ(throttle.LockedFor("bob", t0), 0);
-        throttle.Failed("bob", t0);
-    }
+    const auto t0 = LoginThrottle::TimePoint{} + std::chrono::hours(1);
+    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
+        EXPECT_EQ(throttle.Attempt("bob", t0), 0) << "free attempt " << i;
     EXPECT_EQ(throttle.LockedFor("bob", t0), 0);
-    throttle.Failed("bob", t0);
-    EXPECT_EQ(throttle.LockedFor("bob", t0), 1);
-    EXPECT_EQ(throttle.LockedFor("bob", t0 + std::chrono::seconds(1)), 0);
-    throttle.Failed("bob", t0 + std::chrono::seconds(1));
-    EXPECT_EQ(throttle.LockedFor("bob", t0 + std::chrono::seconds(1)), 2);
+    // The attempt past the free ones goes through but locks the login behind it.
+    EXPECT_EQ(throttle.Attempt("bob", t0), 0);
+    EXPECT_EQ(throttle.Attempt("bob", t0), 1) << "refused while locked";
+    EXPECT_EQ(throttle.Attempt("bob", t0 + seconds(1)), 0);
+    EXPECT_EQ(throttle.LockedFor("bob", t0 + seconds(1)), 2);
     EXPECT_EQ(throttle.LockedFor("alice", t0), 0) << "other logins are not affected";
 
     // The lock never exceeds the cap.
-    auto t = t0 + std::chrono::seconds(10);
-    for (int i = 0; i < 30; ++i)
-        throttle.Failed("bob", t);
+    auto t = t0 + seconds(10);
+    for (int i = 0; i < 30; ++i) {
+        t += seconds(throttle.LockedFor("bob", t));
+        EXPECT_EQ(throttle.Attempt("bob", t), 0);
+    }
     EXPECT_EQ(throttle.LockedFor("bob", t), LoginThrottle::MaxLock.count());
 
     throttle.Succeeded("bob");
     EXPECT_EQ(throttle.LockedFor("bob", t), 0);
+    EXPECT_EQ(throttle.Attempt("bob", t), 0) << "a success starts the count over";
+}
+
+TEST(StoreThrottle, TheCountDecaysInsteadOfResettingWhenTheLongestLockEnds)
+{
+    using std::chrono::seconds;
+    LoginThrottle throttle;
+    auto t = LoginThrottle::TimePoint{} + std::chrono::hours(1);
+    // Enough attempts to reach the longest lock.
+    for (int i = 0; i < 20; ++i) {
+        t += seconds(throttle.LockedFor("eve", t));
+        ASSERT_EQ(throttle.Attempt("eve", t), 0);
+    }
+    ASSERT_EQ(throttle.LockedFor("eve", t), LoginThrottle::MaxLock.count());
+    // Right after the longest lock the next try locks for the longest time again: the doubling
+    // does not start over at one second.
+    t += LoginThrottle::MaxLock;
+    ASSERT_EQ(throttle.LockedFor("eve", t), 0);
+    ASSERT_EQ(throttle.Attempt("eve", t), 0);
+    EXPECT_EQ(throttle.LockedFor("eve", t), LoginThrottle::MaxLock.count());
+    // Each further decay period without attempts takes one step off: half the lock, not none.
+    t += LoginThrottle::MaxLock + LoginThrottle::DecayPeriod;
+    ASSERT_EQ(throttle.Attempt("eve", t), 0);
+    EXPECT_EQ(throttle.LockedFor("eve", t), 512);
+    // Left alone long enough, the count decays to the free attempts again.
+    t += LoginThrottle::MaxLock + 30 * LoginThrottle::DecayPeriod;
+    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
+        EXPECT_EQ(throttle.Attempt("eve", t), 0);
+    EXPECT_EQ(throttle.LockedFor("eve", t), 0);
 }
 
 TEST(StoreTokens, RandomAndHashed)

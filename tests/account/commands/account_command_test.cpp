@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "../../store/StoreProcess.h"
+#include "Process.h"
+#include "StoreProcess.h"
 
 namespace {
 
@@ -18,40 +17,10 @@ struct Run {
 // Runs the game binary with these arguments and extra environment entries.
 Run Tarnwick(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), TARNWICK_GAME_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = env;
-    envStrings.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Run r;
-    auto drain = [](int fd, std::string& into) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(n));
-        close(fd);
-    };
-    drain(out[0], r.out);
-    drain(err[0], r.err);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
+    TestSupport::ProcessOptions options;
+    options.environment = env;
+    const auto run = TestSupport::RunProcess(args, options);
+    return Run{run.exitCode, run.out, run.err};
 }
 
 class AccountCommand : public ::testing::Test {

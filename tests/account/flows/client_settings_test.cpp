@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "../../store/StoreProcess.h"
+#include "StoreProcess.h"
 #include "app/ClientSettings.h"
 #include "platform/DataError.h"
 

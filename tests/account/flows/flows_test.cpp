@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "../../store/StoreProcess.h"
+#include "Process.h"
+#include "StoreProcess.h"
 
 namespace {
 
@@ -23,54 +22,10 @@ struct RunResult {
 // Runs the game binary with these arguments and extra environment entries.
 RunResult Tarnwick(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), TARNWICK_GAME_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = env;
-    envStrings.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    RunResult r;
-    // Both pipes are read in turn so that neither fills up.
-    std::string* into[2] = {&r.out, &r.err};
-    int fds[2] = {out[0], err[0]};
-    bool open[2] = {true, true};
-    while (open[0] || open[1]) {
-        fd_set set;
-        FD_ZERO(&set);
-        for (int i = 0; i < 2; ++i)
-            if (open[i]) FD_SET(fds[i], &set);
-        if (select(std::max(fds[0], fds[1]) + 1, &set, nullptr, nullptr, nullptr) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (!open[i] || !FD_ISSET(fds[i], &set)) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i], buf, sizeof buf);
-            if (n <= 0) {
-                open[i] = false;
-                close(fds[i]);
-            } else {
-                into[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
+    TestSupport::ProcessOptions options;
+    options.environment = env;
+    const auto run = TestSupport::RunProcess(args, options);
+    return RunResult{run.exitCode, run.out, run.err};
 }
 
 class SignedInFlow : public ::testing::Test {

@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 #include <csignal>
-#include <cstdlib>
 #include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "Process.h"
 
 namespace {
 
@@ -21,15 +22,12 @@ struct Outcome {
 };
 
 Outcome Tarnwick(const std::string& args) {
-    std::string cmd = std::string(TARNWICK_BINARY) + " battle " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    Outcome r{-1, ""};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> argv{TARNWICK_BINARY, "battle"};
+    for (auto& word : TestSupport::SplitArgs(args)) argv.push_back(word);
+    TestSupport::ProcessOptions options;
+    options.inheritEnvironment = true;
+    const auto run = TestSupport::RunProcess(argv, options);
+    return Outcome{run.exitCode, run.out};
 }
 
 nlohmann::json Summary(const std::string& args) {
@@ -116,16 +114,12 @@ struct Scratch {
     }
 };
 
-// Exit code and standard error of a run whose standard output goes to `out`.
-struct RunResult {
-    int code;
-    std::string err;
-};
-RunResult TarnwickTo(const std::string& args, const std::string& out, const Scratch& scratch) {
-    const std::string errFile = (scratch.dir / "stderr.txt").string();
-    const std::string cmd = std::string(TARNWICK_BINARY) + " battle " + args + " >" + out + " 2>" + errFile;
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.Read("stderr.txt")};
+// Exit code and standard error of a run whose standard output goes to `out` (a file or a device).
+TestSupport::ProcessResult TarnwickTo(const std::string& args, const std::string& out) {
+    TestSupport::ProcessOptions options;
+    options.inheritEnvironment = true;
+    return TestSupport::RunProcess({"/bin/sh", "-c", "exec \"$0\" battle " + args + " >" + out, TARNWICK_BINARY},
+                                   options);
 }
 
 const char* kProfile = R"({"userName": "Ann", "userIndex": "3", "battleCount": 5, "foodCount": 3})";
@@ -151,6 +145,26 @@ TEST(BattleCommand, AnInterruptedRunLeavesTheSavedProfileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(scratch.dir / "events.jsonl"));
 }
 
+TEST(BattleCommand, ABrokenDataFileLeavesTheSavedProfileAsItWas) {
+    Scratch scratch;
+    const std::string profile = scratch.Write("profile.json", kProfile);
+    const auto data = scratch.dir / "data";
+    std::filesystem::copy(TARNWICK_DATA, data, std::filesystem::copy_options::recursive);
+    std::ofstream((data / "battlefield.json").string(), std::ios::trunc) << R"({"ground": {"center": [0, 0, 0]}})";
+    TestSupport::ProcessOptions options;
+    options.inheritEnvironment = true;
+    options.environment = {"TARNWICK_DATA_DIR=" + data.string()};
+    const auto r = TestSupport::RunProcess(
+        {TARNWICK_BINARY, "battle", "--profile", profile, "--save", profile, "--log", (scratch.dir / "log").string()},
+        options);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("battlefield.json: ground.size: missing"), std::string::npos) << r.err;
+    EXPECT_EQ(scratch.Read("profile.json"), kProfile);
+    EXPECT_FALSE(std::filesystem::exists(scratch.dir / "log"));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left: " << entry.path();
+}
+
 TEST(BattleCommand, WriteErrorsAreFailures) {
     Scratch scratch;
     const std::string none = (scratch.dir / "out.txt").string();
@@ -164,8 +178,8 @@ TEST(BattleCommand, WriteErrorsAreFailures) {
                           Case{"--max-seconds 30", "/dev/full", 1, "cannot write the summary"},
                           Case{"--max-seconds 30 --json", "/dev/full", 1, "cannot write the summary"},
                           Case{"--save " + scratch.dir.string() + " --max-seconds 30", none, 2, "Is a directory"}}) {
-        RunResult r = TarnwickTo(c.args, c.out, scratch);
-        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        const auto r = TarnwickTo(c.args, c.out);
+        EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
 }
@@ -188,8 +202,8 @@ TEST(BattleCommand, ProfilesAreBoundedAndCheckedOnTheWayIn) {
                                "lastSelectRace: must be from 0 to 3, not 7; clamped to 3"},
                           Case{scratch.Write("supply.json", R"({"foodCount": 2147483647, "foodReservedCount": 5})"), 0,
                                "foodCount: must be from 0 to 1000000000, not 2147483647; clamped to 1000000000"}}) {
-        RunResult r = TarnwickTo("--max-seconds 30 --profile " + c.profile, none, scratch);
-        EXPECT_EQ(r.code, c.code) << c.profile << "\n" << r.err;
+        const auto r = TarnwickTo("--max-seconds 30 --profile " + c.profile, none);
+        EXPECT_EQ(r.exitCode, c.code) << c.profile << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.profile << "\n" << r.err;
     }
 }

@@ -1,87 +1,76 @@
 #include "Skirmish.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
-#include "battle/SceneManager.h"
+#include "account/Constants.h"
 #include "battle/System_Base.h"
-#include "catalogue/Catalogue.h"
-#include "units/System_TargetFinde.h"
 #include "units/System_Unit.h"
+#include "units/System_Weapon.h"
 
-namespace Tarnwick::System {
+namespace Tarnwick::Testing {
 
 using namespace Platform;
+using System::System_Base;
+using System::System_Unit;
 
-Skirmish::Skirmish(Catalogue& catalogue, std::shared_ptr<const NavMesh> mesh, const Battlefield& field,
-                   std::array<int, 2> races, std::uint32_t seed, int crowdSlots, const UnitTemplateSettings& settings)
-    : scene_(std::make_unique<Scene>("skirmish", seed)), unitTemplate_(MakeUnitTemplate(catalogue, settings)) {
-    Scene& s = *scene_;
-    // The crowd steps before the animators.
-    CrowdSettings crowd = field.crowd;
-    if (crowdSlots > 0) crowd.maxAgents = crowdSlots;
-    NavigationSystem::Install(s, std::move(mesh), crowd);
-    ConfigureCombatLayers(s.physics);
-    // Trigger cells of about twice the finder radius keep zones in few cells.
-    s.physics.cellSize = 2.0f * settings.targetFindeRadius;
-    sceneManager_ = s.CreateGameObject("SceneManager")->AddComponent<SceneManager>();
-    sceneManager_->typeGame = TypeGame::soloGame;
+const BattleAssets& ShippedAssets() {
+    static const std::unique_ptr<BattleAssets> assets = BattleAssets::Load();
+    return *assets;
+}
 
-    std::array<System_Unit*, 2> buildings{};
-    for (int side = 0; side < 2; ++side) {
-        const BattlefieldBox& box = field.bases.at(static_cast<std::size_t>(side));
-        GameObject* root = s.CreateGameObject("Base " + std::to_string(side));
-        root->transform().SetPosition({box.center.x, field.groundCenter.y, box.center.z});
-        root->transform().SetRotation(Quat::Euler(0, box.yaw, 0));
-        auto* base = root->AddComponent<System_Base>();
-        GameObject* b = s.CreateGameObject("Building", &root->transform());
-        b->layer = kUnitLayer;
-        auto* collider = b->AddComponent<BoxCollider>();
-        collider->size = box.size;
-        collider->center = {0, box.size.y * 0.5f, 0};
-        auto* building = b->AddComponent<System_Unit>();
-        building->iAmBuilding = true;
-        building->thisBase = base;
-        building->numberTeam = side + 1;
-        building->unitRaces = catalogue.races;
-        building->timeDead = settings.buildingTimeDead;
-        AddTargetFinde(*b, settings.buildingTargetFindeRadius);
-        base->thisBase = building;
-        base->unitObject = &unitTemplate_;
-        base->sceneManager = sceneManager_;
-        base->aIBehaviors = catalogue.aiBehaviors;
-        sceneManager_->bases.emplace_back(base);
-        bases_[static_cast<std::size_t>(side)] = base;
-        buildings[static_cast<std::size_t>(side)] = building;
-        const float towardCentre = box.center.z < field.groundCenter.z ? 1.0f : -1.0f;
-        front_[static_cast<std::size_t>(side)] = {box.center.x, field.groundCenter.y,
-                                                   box.center.z + towardCentre * (box.size.z * 0.5f + 6.0f)};
-    }
-    for (int side = 0; side < 2; ++side) {
-        buildings[static_cast<std::size_t>(side)]->globalTarget = &buildings[static_cast<std::size_t>(1 - side)]->transform();
-        auto user = std::make_shared<DB::DB_User>();
-        user->lastSelectRace = races[static_cast<std::size_t>(side)];
-        System_Base* base = bases_[static_cast<std::size_t>(side)];
-        base->SetupUser(user);
-        base->SetupBase();
-    }
-    s.Step();  // builds level 1
+Skirmish::Skirmish(Options options, const BattleAssets& assets) {
+    Oskan::Constants::isActiveCompanents = true;
+    BattleScene::Options o;
+    o.seed = options.seed;
+    o.crowdSlots = options.crowdSlots;
+    o.computerRace = options.races[1];
+    battle_ = std::make_unique<BattleScene>(assets, o);
+    auto profile = std::make_shared<DB::DB_User>();
+    profile->userIndex = "0";
+    profile->lastSelectRace = options.races[0];
+    battle_->SetReadyPlayer(profile);
+    battle_->StartSoloBattle();
+    // The scene driver starts the battle 0.3 s later; the computer decides from the next frame on.
+    SceneManager& sm = battle_->sceneManager();
+    for (int frame = 0; frame < 50 && sm.baseCount() != 2; ++frame) scene().Step();
+    if (sm.baseCount() != 2 || !base(0) || !base(1)) throw std::runtime_error("the battle did not start");
+    if (!options.computerPlays) base(1)->aI = false;
+    scene().Step();  // builds level 1
 }
 
 Skirmish::~Skirmish() = default;
 
-void Skirmish::Spawn(int side, int type, int count, float offsetX, float width, float depth) {
-    System_Base* base = bases_[static_cast<std::size_t>(side)];
-    const Vec3 front = front_[static_cast<std::size_t>(side)];
+System_Base* Skirmish::base(int side) const {
+    SceneManager& sm = battle_->sceneManager();
+    const int index = side == 0 ? sm.playerNumber : sm.enemyNumber;
+    return index >= 0 && index < static_cast<int>(sm.bases.size()) ? sm.bases[static_cast<std::size_t>(index)].get()
+                                                                   : nullptr;
+}
+
+int Skirmish::TypeWith(int side, System::AttackType attack) const {
+    const System_Base* b = base(side);
+    for (int t = 0; b && b->UnitTypeRecord(t); ++t)
+        if (const WeaponTemplate* w = b->UnitTypeRecord(t)->weapon; w && w->attackType == attack) return t;
+    return -1;
+}
+
+void Skirmish::Spawn(int side, int type, int count, float offsetX, float width) {
+    System_Base* b = base(side);
+    if (!b) return;
+    const Vec3 front = b->spawnUnitPoint ? b->spawnUnitPoint->position() : b->transform().position();
     const float away = front.z < 0 ? -1.0f : 1.0f;
     const int columns = std::max(1, static_cast<int>(width / 1.5f));
     for (int i = 0; i < count; ++i) {
-        base->SpawnUnit(type);
-        if (base->unitGroup.empty()) return;
-        System_Unit* u = base->unitGroup.back().get();
+        const std::size_t before = b->unitGroup.size();
+        b->SpawnUnit(type);
+        if (b->unitGroup.size() == before) return;
+        System_Unit* u = b->unitGroup.back().get();
         const int row = i / columns, column = i % columns;
-        const float x = front.x + offsetX - width * 0.5f + (static_cast<float>(column) + 0.5f) * width / static_cast<float>(columns);
-        const float z = front.z + away * std::fmod(static_cast<float>(row) * 1.5f, std::max(depth, 1.5f)) +
-                        away * 1.5f * static_cast<float>(row / std::max(1, static_cast<int>(depth / 1.5f)));
+        const float x = front.x + offsetX - width * 0.5f +
+                        (static_cast<float>(column) + 0.5f) * width / static_cast<float>(columns);
+        const float z = front.z + away * 1.5f * static_cast<float>(row);
         u->transform().SetPosition({x, front.y, z});
         units_[static_cast<std::size_t>(side)].emplace_back(u);
     }
@@ -97,7 +86,7 @@ int Skirmish::Alive(int side) const {
 int Skirmish::RunUntilWiped(int maxFrames, float frameTime) {
     int frames = 0;
     while (frames < maxFrames && Alive(0) > 0 && Alive(1) > 0) {
-        scene_->Step(frameTime);
+        scene().Step(frameTime);
         ++frames;
     }
     return frames;
@@ -106,19 +95,24 @@ int Skirmish::RunUntilWiped(int maxFrames, float frameTime) {
 std::uint64_t Skirmish::StateHash() const {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
     };
-    const long long frame = scene_->time.frameCount;
+    Scene& s = battle_->scene();
+    const long long frame = s.time.frameCount;
+    const double clock = s.time.fixedTime;
     mix(&frame, sizeof frame);
-    for (const auto& side : units_)
-        for (const auto& ref : side) {
-            const System_Unit* u = ref.get();
-            const float values[4] = {u ? u->health : -1e9f, u ? u->transform().position().x : 0,
-                                     u ? u->transform().position().y : 0, u ? u->transform().position().z : 0};
-            mix(values, sizeof values);
-        }
+    mix(&clock, sizeof clock);
+    for (const System_Unit* u : s.FindObjectsOfType<System_Unit>()) {
+        const Vec3 p = u->transform().position();
+        const float values[4] = {u->health, p.x, p.y, p.z};
+        mix(values, sizeof values);
+    }
+    for (int side = 0; side < 2; ++side) {
+        const float gold = base(side) ? base(side)->gold() : 0.0f;
+        mix(&gold, sizeof gold);
+    }
     return h;
 }
 
-}  // namespace Tarnwick::System
+}  // namespace Tarnwick::Testing

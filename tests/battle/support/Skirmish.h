@@ -1,59 +1,64 @@
 #pragma once
-// A headless skirmish on the battlefield: the scene driver, two bases at the
-// battlefield's base footprints, and units bought at each base's front that
-// walk the navigation mesh towards the enemy base and fight. Used by the
-// battle simulator's tests and benchmarks.
+// Battles of the shipped assembly for tests and benchmarks: a solo battle of
+// BattleScene on the shipped data with an idle local player and a computer
+// opponent that buys nothing, so that what fights is what the caller buys: N
+// units of a type at a side's spawn point. Counts the living and hashes the
+// state of the battle.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/Battlefield.h"
-#include "platform/Navigation.h"
-#include "platform/Scene.h"
-#include "units/UnitTemplate.h"
-
-namespace Tarnwick {
-class Catalogue;
-class SceneManager;
-}  // namespace Tarnwick
+#include "battle/BattleScene.h"
+#include "catalogue/WeaponTemplate.h"
 
 namespace Tarnwick::System {
-
 class System_Base;
 class System_Unit;
+}  // namespace Tarnwick::System
+
+namespace Tarnwick::Testing {
+
+// The shipped designer data, loaded once per process.
+const BattleAssets& ShippedAssets();
 
 class Skirmish {
 public:
-    // Races by side; the bases stay inactive (no income). crowdSlots > 0 sizes the
-    // crowd for that many agents instead of the battlefield's setting (the crowd
-    // walks every slot in each update).
-    Skirmish(Catalogue& catalogue, std::shared_ptr<const Platform::NavMesh> mesh, const Platform::Battlefield& field,
-             std::array<int, 2> races, std::uint32_t seed, int crowdSlots = 0,
-             const UnitTemplateSettings& settings = UnitTemplateSettings::Default());
+    struct Options {
+        std::uint32_t seed = 1;
+        // Side 0 is the local player, side 1 the computer.
+        std::array<int, 2> races{0, 1};
+        // Crowd slots; 0 keeps the battle's own sizing.
+        int crowdSlots = 0;
+        // The computer buys and upgrades as in the game.
+        bool computerPlays = false;
+    };
+
+    explicit Skirmish(Options options, const BattleAssets& assets = ShippedAssets());
     ~Skirmish();
 
-    Platform::Scene& scene() { return *scene_; }
-    System_Base* base(int side) const { return bases_[static_cast<std::size_t>(side)]; }
-    SceneManager* sceneManager() const { return sceneManager_; }
+    BattleScene& battle() { return *battle_; }
+    Platform::Scene& scene() { return battle_->scene(); }
+    System::System_Base* base(int side) const;
 
-    // Buys count units of a type at a side's front, spread over a band of width × depth
-    // around the front point shifted by offsetX.
-    void Spawn(int side, int type, int count, float offsetX = 0, float width = 10, float depth = 4);
+    // Buys count units of a type for a side, at once: rows 1.5 m apart across a band of
+    // this width, behind the side's spawn point shifted sideways by offsetX.
+    void Spawn(int side, int type, int count, float offsetX = 0, float width = 10);
+    // The first unit type of a side's race that fights this way; -1 when none does.
+    int TypeWith(int side, System::AttackType attack) const;
     int Alive(int side) const;
-    const std::vector<Platform::Ref<System_Unit>>& units(int side) const { return units_[static_cast<std::size_t>(side)]; }
-    // Frames until a side has no living unit, at most maxFrames; the frames run.
+    const std::vector<Platform::Ref<System::System_Unit>>& units(int side) const {
+        return units_[static_cast<std::size_t>(side)];
+    }
+    // Frames until a side has no living unit it bought here, at most maxFrames; the frames run.
     int RunUntilWiped(int maxFrames, float frameTime = 0.02f);
-    // Health and position of every unit bought so far, and the scene clock.
+    // Health and position of every body in the scene (units and buildings), both
+    // bases' gold, and the scene's frame count and clock.
     std::uint64_t StateHash() const;
-    Platform::Vec3 Front(int side) const { return front_[static_cast<std::size_t>(side)]; }
 
 private:
-    std::unique_ptr<Platform::Scene> scene_;
-    Platform::Prefab unitTemplate_;
-    SceneManager* sceneManager_ = nullptr;
-    std::array<System_Base*, 2> bases_{};
-    std::array<Platform::Vec3, 2> front_{};
-    std::array<std::vector<Platform::Ref<System_Unit>>, 2> units_;
+    std::unique_ptr<BattleScene> battle_;
+    std::array<std::vector<Platform::Ref<System::System_Unit>>, 2> units_;
 };
 
-}  // namespace Tarnwick::System
+}  // namespace Tarnwick::Testing

@@ -1,9 +1,11 @@
 #pragma once
-// The battle part of the main scene, assembled from designer data: the game
-// manager and the scene driver, two base placeholders made from the base
-// template, one camera per base and the menu camera, the cloud spawner, and
-// the HUD template "GameMenu", instantiated when the menu switches to the
-// game menu (so it appears as "GameMenu(Clone)").
+// The one battle assembly: the battle part of the main scene, assembled from
+// designer data. The game manager and the scene driver, two base placeholders
+// made from the base template (the base object is its own building), one
+// camera per base and the menu camera, the cloud spawner, and the HUD
+// template "GameMenu", instantiated when the menu switches to the game menu
+// (so it appears as "GameMenu(Clone)"). The game's commands, the window, the
+// tests and the benchmarks all battle in it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,10 +23,13 @@
 #include "platform/Scene.h"
 #include "units/UnitTemplate.h"
 
-namespace Tarnwick::App {
+namespace Tarnwick {
 
 // Designer data shared by every battle of a run; the navigation mesh is built once.
 struct BattleAssets {
+    // The shipped catalogue with the unit code's models. Throws Platform::DataError.
+    static std::unique_ptr<Catalogue> LoadCatalogue();
+
     std::unique_ptr<Catalogue> catalogue;
     BattleSettings settings;
     Platform::Battlefield battlefield;
@@ -47,6 +52,10 @@ public:
         CrowdClock* crowdClock = nullptr;
         int capFactor = 1;
         Platform::AvoidanceQuality avoidance = Platform::AvoidanceQuality::Medium;
+        // Crowd slots; 0 sizes the crowd for the designed caps (times capFactor).
+        int crowdSlots = 0;
+        // The race of the computer's base in a solo battle; -1 draws it, as the game does.
+        int computerRace = -1;
         // Sets the game manager's fields before it wakes (store, settings); unset keeps it as built.
         std::function<void(GameManager&)> configureGameManager;
     };
@@ -63,6 +72,8 @@ public:
     // The HUD once the game menu has been opened; null before.
     UI::UI_Manager* hud() const;
 
+    // A local player with this profile, ready as after sign-in: the scene driver is unlocked.
+    void SetReadyPlayer(std::shared_ptr<DB::DB_User> profile);
     // As the game manager does for a solo battle: kind, start flag, SetData.
     void StartSoloBattle();
 
@@ -85,4 +96,4 @@ private:
     std::vector<Platform::Subscription> capSubscriptions_;
 };
 
-}  // namespace Tarnwick::App
+}  // namespace Tarnwick

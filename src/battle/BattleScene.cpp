@@ -1,4 +1,4 @@
-#include "app/BattleScene.h"
+#include "battle/BattleScene.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include "units/System_Unit.h"
 #include "units/UnitTypes.h"
 
-namespace Tarnwick::App {
+namespace Tarnwick {
 
 using namespace Platform;
 using System::System_Base;
@@ -44,6 +44,31 @@ private:
     Subscription sub_;
 };
 
+// Gives the computer's base a chosen race instead of a drawn one: the base
+// announces level 0 while it is set up, before its building draws its race.
+class ChosenComputerRace : public Component {
+public:
+    int race = 0;
+
+protected:
+    void Awake() override {
+        auto* base = GetComponent<System_Base>();
+        if (!base) return;
+        Ref<System_Base> ref = base;
+        const int r = race;
+        sub_ = base->OnChangeLevel_Event.Subscribe([ref, r](int level) {
+            System_Base* b = ref.get();
+            System_Unit* building = b ? b->thisBase.get() : nullptr;
+            if (!b || level != 0 || !b->aI || !building || !building->randonRace) return;
+            building->randonRace = false;
+            building->numberUnitRace = r;
+        });
+    }
+
+private:
+    Subscription sub_;
+};
+
 Quat Euler(Vec3 e) { return Quat::Euler(e); }
 
 // Systems step in the order they were added: these two bracket the crowd.
@@ -63,9 +88,13 @@ struct CrowdClockStop : SceneSystem {
 
 }  // namespace
 
+std::unique_ptr<Catalogue> BattleAssets::LoadCatalogue() {
+    return Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
+}
+
 std::unique_ptr<BattleAssets> BattleAssets::Load() {
     auto a = std::make_unique<BattleAssets>();
-    a->catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
+    a->catalogue = LoadCatalogue();
     a->settings = BattleSettings::Load();
     a->battlefield = LoadBattlefield(DefaultBattlefieldPath());
     a->navMesh = NavMesh::Build(a->battlefield);
@@ -79,6 +108,7 @@ BattleScene::BattleScene(const BattleAssets& assets, Options options)
     crowd.avoidanceQuality = options.avoidance;
     // The crowd walks every slot it has each update: size it for this battle's bodies.
     if (assets.settings.crowdMaxAgents > 0) crowd.maxAgents = assets.settings.crowdMaxAgents * std::max(options.capFactor, 1);
+    if (options.crowdSlots > 0) crowd.maxAgents = options.crowdSlots;
     if (options.crowdClock) scene_->AddSystem<CrowdClockStart>(&crowdMark_);
     NavigationSystem::Install(*scene_, assets.navMesh, crowd);
     if (options.crowdClock) scene_->AddSystem<CrowdClockStop>(&crowdMark_, options.crowdClock);
@@ -103,7 +133,8 @@ void BattleScene::BuildPrefabs() {
     const Prefab* unit = &unitTemplate_;
     const System::UnitTemplateSettings& unitSettings = assets_.unitSettings;
     const int capFactor = options_.capFactor;
-    baseTemplate_ = {s.baseName, [s, catalogue, unit, &unitSettings, capFactor](GameObject& root) {
+    const int computerRace = options_.computerRace;
+    baseTemplate_ = {s.baseName, [s, catalogue, unit, &unitSettings, capFactor, computerRace](GameObject& root) {
                          Scene& sc = root.scene();
                          auto* base = root.AddComponent<System_Base>();
                          base->income = s.income;
@@ -127,11 +158,14 @@ void BattleScene::BuildPrefabs() {
                          base->thisBase = body;
                          base->spawnUnitPoint = &spawn->transform();
                          if (capFactor != 1) root.AddComponent<CapMultiplier>()->factor = capFactor;
+                         if (computerRace >= 0) root.AddComponent<ChosenComputerRace>()->race = computerRace;
                      }};
     cloudTemplate_ = {"Cloud", [](GameObject& root) {
                           auto* rb = root.AddComponent<Rigidbody>();
                           rb->useGravity = false;
-                          rb->mass = 1000;
+                          // A cloud gets one push of speed × 1000 for one physics step: with this
+                          // mass it then drifts at its speed in metres per second.
+                          rb->mass = 1000.0f * root.scene().time.fixedDeltaTime;
                           auto* mesh = root.AddComponent<MeshRenderer>();
                           mesh->sharedMesh = "cloud";
                           mesh->sharedMaterial = "cloud";
@@ -215,7 +249,9 @@ void BattleScene::BuildObjects() {
 
     GameObject* holder = sc.CreateGameObject("Clouds");
     GameObject* spawnerObject = sc.CreateGameObject("CloudSpawner");
-    spawnerObject->transform().SetPosition(s.clouds.position);
+    // Clouds fly along the spawner's forward and disappear at an x coordinate:
+    // the spawner faces +x, so that they cross the field and leave.
+    spawnerObject->transform().SetPositionAndRotation(s.clouds.position, Quat::LookRotation(Vec3::right()));
     auto* spawner = spawnerObject->AddComponent<System::System_Cloud_Spawner>();
     spawner->cloudPrefab = &cloudTemplate_;
     spawner->cloudsParent = &holder->transform();
@@ -240,6 +276,13 @@ UI::UI_Manager* BattleScene::hud() const {
     return o ? o->GetComponent<UI::UI_Manager>() : nullptr;
 }
 
+void BattleScene::SetReadyPlayer(std::shared_ptr<DB::DB_User> profile) {
+    gameManager_->thisUser = profile;
+    gameManager_->users = {profile};
+    gameManager_->isReadyUser = true;
+    sceneManager_->SetEnabled(true);
+}
+
 void BattleScene::StartSoloBattle() {
     SceneManager& sm = *sceneManager_;
     sm.typeGame = TypeGame::soloGame;
@@ -248,4 +291,4 @@ void BattleScene::StartSoloBattle() {
     sm.SetData(sm.dataScene);
 }
 
-}  // namespace Tarnwick::App
+}  // namespace Tarnwick

@@ -1,10 +1,10 @@
-#include "app/Flags.h"
+#include "cli/Flags.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
-namespace Tarnwick::App {
+namespace Tarnwick {
 
 Flags::Flags(const std::vector<std::string>& args, const std::vector<std::string>& valueFlags,
              const std::vector<std::string>& switches) {
@@ -65,4 +65,4 @@ double Flags::Number(const std::string& flag, double fallback, double min, doubl
     return v;
 }
 
-}  // namespace Tarnwick::App
+}  // namespace Tarnwick

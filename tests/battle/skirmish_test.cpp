@@ -1,10 +1,11 @@
+// Battles of the shipped assembly: who wins a fight, archers that keep shooting, and a pinned state hash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "Skirmish.h"
 #include "battle/System_Base.h"
-#include "catalogue/Catalogue.h"
 #include "units/System_AI_Target.h"
 #include "units/System_Shell.h"
 #include "units/System_Unit.h"
@@ -15,66 +16,65 @@ namespace {
 using namespace Tarnwick;
 using namespace Tarnwick::System;
 using namespace Tarnwick::Platform;
+using Tarnwick::Testing::Skirmish;
 
-struct Field {
-    Battlefield battlefield = LoadBattlefield(DefaultBattlefieldPath());
-    std::shared_ptr<NavMesh> mesh = NavMesh::Build(battlefield);
-};
+// The state of a battle of the shipped assembly after kHashFrames frames with
+// seed 1: the local player (elfs) idle but for ten units bought at the start,
+// the computer (kingdoms) buying and upgrading as in the game. A change of
+// this number means battles no longer play as they did: if the change is
+// meant, pin the new value.
+constexpr std::uint64_t kExpectedHash = 0x632563bed4dd1e4e;
+constexpr int kHashFrames = 3000;
 
-const Field& SharedField() {
-    static const Field f;
-    return f;
+std::uint64_t HashOfBattle(std::uint32_t seed) {
+    Skirmish::Options o;
+    o.seed = seed;
+    o.races = {0, 1};
+    o.computerPlays = true;
+    Skirmish s(o);
+    s.Spawn(0, s.TypeWith(0, AttackType::melee), 5, -16, 8);
+    s.Spawn(0, s.TypeWith(0, AttackType::range), 5, 16, 8);
+    s.scene().RunFrames(kHashFrames);
+    return s.StateHash();
 }
 
-struct Outcome {
-    int frames;
-    int alive[2];
-    std::uint64_t hash;
-    float experience;
-    float gold[2];
-};
+TEST(BattleDeterminism, FixedSeedGivesThePinnedStateHash) {
+    const std::uint64_t hash = HashOfBattle(1);
+    EXPECT_EQ(hash, kExpectedHash) << "state hash 0x" << std::hex << hash;
+    // The hash follows the battle: another seed plays another battle.
+    EXPECT_NE(HashOfBattle(2), hash);
+}
 
-// Five elf swordsmen (melee) against five kingdom crossbowmen (ranged), both
-// passing the centre rock on its east side.
-Outcome Fight(std::uint32_t seed) {
-    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
-    Skirmish s(*catalogue, SharedField().mesh, SharedField().battlefield, {0, 1}, seed);
-    s.Spawn(0, 0, 5, 16, 8, 3);
-    s.Spawn(1, 1, 5, 16, 8, 3);
-    EXPECT_EQ(s.units(0).size(), 5u);
-    EXPECT_EQ(s.units(1).size(), 5u);
-    if (s.units(0).empty() || s.units(1).empty()) return {};
+// Five melee units against five ranged ones of the other race, both passing
+// the centre rock on its east side.
+TEST(Skirmish, MeleeAgainstRangedEndsWithOneSideWipedOut) {
+    Skirmish s({.seed = 11, .races = {0, 1}});
+    const int melee = s.TypeWith(0, AttackType::melee), ranged = s.TypeWith(1, AttackType::range);
+    ASSERT_GE(melee, 0);
+    ASSERT_GE(ranged, 0);
+    s.Spawn(0, melee, 5, 16, 8);
+    s.Spawn(1, ranged, 5, 16, 8);
+    ASSERT_EQ(s.units(0).size(), 5u);
+    ASSERT_EQ(s.units(1).size(), 5u);
+    const float gold0 = s.base(0)->gold(), gold1 = s.base(1)->gold();
+    const float experience0 = s.base(0)->totalExperienceBase;
     s.scene().Step();  // the units start
     EXPECT_EQ(s.units(0).front()->curWeapon->attackType, AttackType::melee);
     EXPECT_EQ(s.units(1).front()->curWeapon->attackType, AttackType::range);
-    Outcome o{};
-    o.frames = s.RunUntilWiped(60 * 50);
-    o.alive[0] = s.Alive(0);
-    o.alive[1] = s.Alive(1);
-    o.hash = s.StateHash();
-    o.experience = s.base(0)->totalExperienceBase + s.base(1)->totalExperienceBase;
-    o.gold[0] = s.base(0)->gold();
-    o.gold[1] = s.base(1)->gold();
-    return o;
-}
 
-TEST(Skirmish, MeleeAgainstRangedEndsWithOneSideWipedOut) {
-    Outcome o = Fight(11);
-    EXPECT_LT(o.frames, 60 * 50) << "no side was wiped out within a minute";
-    EXPECT_TRUE((o.alive[0] == 0) != (o.alive[1] == 0)) << o.alive[0] << " against " << o.alive[1];
-    EXPECT_GT(o.experience, 5 * 72) << "every kill needs at least its health in damage";
-    // Each kill pays the killer's base the victim's reward (20 for these types).
-    const int killed0 = 5 - o.alive[1], killed1 = 5 - o.alive[0];
-    EXPECT_GE(o.gold[0], 20.0f * killed0);
-    EXPECT_GE(o.gold[1], 20.0f * killed1);
-}
-
-TEST(Skirmish, SameSeedSameBattle) {
-    Outcome a = Fight(23), b = Fight(23);
-    EXPECT_EQ(a.frames, b.frames);
-    EXPECT_EQ(a.alive[0], b.alive[0]);
-    EXPECT_EQ(a.alive[1], b.alive[1]);
-    EXPECT_EQ(a.hash, b.hash);
+    const int frames = s.RunUntilWiped(60 * 50);
+    EXPECT_LT(frames, 60 * 50) << "no side was wiped out within a minute";
+    const int alive0 = s.Alive(0), alive1 = s.Alive(1);
+    EXPECT_TRUE((alive0 == 0) != (alive1 == 0)) << alive0 << " against " << alive1;
+    // Only the local player's side earns experience; every kill needs at least the victim's health.
+    const int killed0 = 5 - alive1, killed1 = 5 - alive0;
+    if (killed0 > 0) {
+        const float health = s.base(1)->UnitTypeRecord(ranged)->health;
+        EXPECT_GE(s.base(0)->totalExperienceBase - experience0, health * static_cast<float>(killed0));
+    }
+    // Each kill pays the killer's base the victim's reward, on top of income.
+    EXPECT_GE(s.base(0)->gold() - gold0, s.base(1)->UnitTypeRecord(ranged)->reward * static_cast<float>(killed0));
+    EXPECT_GE(s.base(1)->gold() - gold1, s.base(0)->UnitTypeRecord(melee)->reward * static_cast<float>(killed1));
 }
 
 // Ranged units whose living enemy target stood within attack reach for longer than a limit
@@ -146,15 +146,14 @@ private:
 
 // Five swordsmen and five archers a side, of races that change with the seed.
 TEST(Skirmish, NoArcherStandsIdleBesideItsTarget) {
-    auto catalogue = Catalogue::LoadFile(Catalogue::DefaultPath(), System::UnitModelBuilders());
     std::string stalledSeeds;
     int stalledTotal = 0, watchedTotal = 0;
     for (std::uint32_t seed = 1; seed <= 10; ++seed) {
         const int a = static_cast<int>(seed % 4), b = static_cast<int>((seed + 1) % 4);
-        Skirmish s(*catalogue, SharedField().mesh, SharedField().battlefield, {a, b}, seed);
+        Skirmish s({.seed = seed, .races = {a, b}});
         for (int side = 0; side < 2; ++side) {
-            s.Spawn(side, 0, 5, 12, 8, 3);
-            s.Spawn(side, 1, 5, 22, 8, 3);
+            s.Spawn(side, s.TypeWith(side, AttackType::melee), 5, 12, 8);
+            s.Spawn(side, s.TypeWith(side, AttackType::range), 5, 22, 8);
         }
         RangedStallWatch watch(s, 5.0f);
         for (int frame = 0; frame < 90 * 50 && (frame < 2 || (s.Alive(0) > 0 && s.Alive(1) > 0)); ++frame) {

@@ -1,7 +1,11 @@
 #include "StoreProcess.h"
 
+#include "Process.h"
+#include "StoreScenarios.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -29,15 +33,6 @@ std::vector<char*> Argv(std::vector<std::string>& args)
     return argv;
 }
 
-int DecodeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 } // namespace
 
 TempDir::TempDir()
@@ -58,31 +53,13 @@ TempDir::~TempDir()
 
 RunResult RunStore(const std::vector<std::string>& args)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
     std::vector<std::string> all{TARNWICK_STORE_BINARY};
     all.insert(all.end(), args.begin(), args.end());
-    auto argv = Argv(all);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    RunResult result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = DecodeStatus(status);
-    return result;
+    TestSupport::ProcessOptions options;
+    options.mergeErrors = true;
+    options.deadline = std::chrono::seconds(30);
+    const auto run = TestSupport::RunProcess(all, options);
+    return RunResult{run.exitCode, run.out};
 }
 
 StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminAccount,
@@ -97,6 +74,10 @@ StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminA
         all.push_back(adminAccount);
     }
     all.insert(all.end(), extraArgs.begin(), extraArgs.end());
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--hash-cost") == extraArgs.end()) {
+        all.push_back("--hash-cost");
+        all.push_back("minimum");
+    }
     auto argv = Argv(all);
     const std::string logFile = dataDir + "/requests.log";
     pid_ = fork();
@@ -152,9 +133,19 @@ int StoreProcess::Stop(int signal)
         return -1;
     kill(pid_, signal);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    // A store that does not stop within the deadline fails the test and is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "tarnwick-store did not stop within 30 s of signal " << signal << "; killed";
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        usleep(1000);
+    }
     pid_ = -1;
-    return DecodeStatus(status);
+    return TestSupport::ExitCode(status);
 }
 
 void StoreProcess::Kill9()
@@ -164,15 +155,9 @@ void StoreProcess::Kill9()
 
 int RawStatus(int port, const std::string& bytes)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
+    const int fd = StoreScenarios::OpenLoopback(port);
+    if (fd < 0)
         return 0;
-    }
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -223,35 +208,7 @@ httplib::Headers Bearer(const std::string& token)
 
 nlohmann::ordered_json NewUserRecord(long long index, const std::string& accountId, const std::string& name)
 {
-    nlohmann::ordered_json zeroLevel{{"currentExperience", 0}, {"numbersAbility", std::vector<int>(10, 0)}};
-    nlohmann::ordered_json race{{"baseLevel", zeroLevel},
-                                {"unitsLevel", nlohmann::ordered_json::array({zeroLevel, zeroLevel, zeroLevel,
-                                                                              zeroLevel, zeroLevel})}};
-    nlohmann::ordered_json stat{{"countWin", 0}, {"countDef", 0}};
-    nlohmann::ordered_json record;
-    record["userName"] = name;
-    record["userIndex"] = std::to_string(index);
-    record["userIdXsolla"] = accountId;
-    record["lastDateActive"] = {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}};
-    record["foodCount"] = 5;
-    record["foodReservedCount"] = 0;
-    record["battleCount"] = 0;
-    record["battleCountWin"] = 0;
-    record["battleCountDef"] = 0;
-    record["lastSelectRace"] = 0;
-    record["statisticRaces"] = nlohmann::ordered_json::array({stat, stat, stat, stat});
-    record["levelRaces"] = nlohmann::ordered_json::array({race, race, race, race});
-    record["scoreBattlePass"] = 0;
-    record["levelBattlePass"] = 0;
-    record["itemsCount"] = 0;
-    record["premiumDays"] = 0;
-    record["graphicsValue"] = 4;
-    record["volumeGameValue"] = 1.0;
-    record["language"] = 0;
-    record["cameraSensitivity"] = {{"x", 0.5}, {"y", 0.5}};
-    record["cameraScroll"] = 0.5;
-    record["mobilePlatform"] = false;
-    return record;
+    return StoreScenarios::NewUserRecord(index, accountId, name);
 }
 
 AdminStore::AdminStore()

@@ -1,5 +1,6 @@
 #pragma once
-// Small, strict flag parsing: every flag is known, every value checked.
+// Small, strict flag parsing shared by the game and the servers: every flag is
+// known, every value checked.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Tarnwick::App {
+namespace Tarnwick {
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -28,4 +29,4 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-}  // namespace Tarnwick::App
+}  // namespace Tarnwick

@@ -31,7 +31,8 @@ struct RunResult {
 // Runs the store binary to completion (for flag errors).
 RunResult RunStore(const std::vector<std::string>& args);
 
-// tarnwick-store as a child process on 127.0.0.1 with a port picked by the system.
+// tarnwick-store as a child process on 127.0.0.1 with a port picked by the system. Passwords are
+// hashed at the minimum cost unless `extraArgs` names one, so that tests with many sign-ins stay quick.
 class StoreProcess {
 public:
     explicit StoreProcess(const std::string& dataDir, const std::string& adminAccount = {},
@@ -41,6 +42,8 @@ public:
     StoreProcess& operator=(const StoreProcess&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     const std::string& ListeningLine() const { return line_; }
     std::unique_ptr<httplib::Client> Client() const;
     // Sends a signal and waits; returns the exit status (or 128 + signal).
