@@ -9,12 +9,14 @@ set(TARNWICK_LAYERS_catalogue platform)
 set(TARNWICK_LAYERS_units platform account catalogue)
 set(TARNWICK_LAYERS_input platform account)
 set(TARNWICK_LAYERS_battle platform account catalogue units input)
+set(TARNWICK_LAYERS_progression platform account catalogue units input battle)
+set(TARNWICK_LAYERS_menu platform account catalogue units input battle progression)
 # The servers include nothing of the game.
 set(TARNWICK_LAYERS_store cli)
 set(TARNWICK_LAYERS_relay platform)
 # The window sees the game only through its scene adapter.
 set(TARNWICK_LAYERS_render platform)
-set(TARNWICK_LAYERS_app platform account catalogue units input battle store relay render cli)
+set(TARNWICK_LAYERS_app platform account catalogue units input battle progression menu store relay render cli)
 
 # Sets <out> to a message when <area> may not use <other>, else to "".
 function(tarnwick_layer_violation area other out)

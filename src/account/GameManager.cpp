@@ -16,6 +16,7 @@ constexpr float kReloadDelay = 0.3f;
 constexpr float kLogoutDelay = 1.0f;
 constexpr float kQuitDelay = 0.3f;
 constexpr float kSearchTick = 1.0f;
+constexpr float kQuestRecheckDelay = 0.1f;
 
 const char* ItemTypeName(UserItemType type) {
     switch (type) {
@@ -45,6 +46,7 @@ void GameManager::Debug(const std::string& message) {
 void GameManager::Awake() {
     if (!thisUser) thisUser = std::make_shared<DB::DB_User>();
     gameSettings.gameManager = this;
+    if (questions) questions->SetGameManager(this);
 
     subscriptions_.Add(Constants::ChangeUserNameEvent.Subscribe([this](const std::string& name) {
         if (thisUser) thisUser->userName = name;
@@ -76,6 +78,8 @@ void GameManager::Awake() {
         subscriptions_.Add(textMessage->OnGetMessage_Event.Subscribe([this](const Text_Message* m) {
             if (m) SetTextMessage(*m);
         }));
+    if (questions)
+        subscriptions_.Add(questions->CountEvent().Subscribe([this](Vector3Int counts) { CheckQuestions(counts); }));
 }
 
 void GameManager::Start() {
@@ -371,8 +375,21 @@ void GameManager::SetTextMessage(const Text_Message& message) {
     OnSetCurrentTM.Raise(curTextMessage);
 }
 
-void GameManager::SubQuestionUser(const std::vector<DB::DB_User_Question>& questions) {
-    OnSubQuestionUser_Event.Raise(questions);
+void GameManager::SubQuestionUser(const std::vector<DB::DB_User_Question>&) {
+    Debug("Получение заданий");
+    if (questions) questions->SetDataQuestions();
+}
+
+void GameManager::CheckQuestions(Vector3Int) {
+    if (!questions) return;
+    const Vector3Int limit = questions->GetQuestionsLimit();
+    const Vector3Int held = questions->GetCurrentQuestionsCount();
+    if (limit.x > held.x || limit.y > held.y || limit.z > held.z)
+        scene().Invoke([this] { ReCheckQuestions(); }, kQuestRecheckDelay, this);
+}
+
+void GameManager::ReCheckQuestions() {
+    if (questions) questions->CheckQuestions();
 }
 
 std::string GameManager::GetVersionGame() const {

@@ -2,7 +2,7 @@
 // The game manager: the one component that turns a signed-in account into a
 // ready player, and where battles are started, profiles saved, the user
 // logged out, the demo account and the administrator wipe handled, and item
-// grants and text messages routed.
+// grants, text messages and quest re-checks routed.
 //
 // Lifecycle (one frame loop, main thread only):
 //   Awake      the placeholder profile, hub subscriptions, the settings load
@@ -10,7 +10,8 @@
 //   Update     waiting indicator, record validation, lookup or registration,
 //              readiness, ad reward, the version check once, quit on request
 // Timed steps: reload 0.3 s after a registration, logout completion and
-// quitting 1 s after a save, quitting 0.3 s after the sign-in screen.
+// quitting 1 s after a save, quitting 0.3 s after the sign-in screen, a quest
+// re-check 0.1 s after the held quest counts fall short of the limits.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "account/DB_GameSettings.h"
 #include "account/DB_User.h"
 #include "account/GetterUserItem.h"
+#include "account/IQuestCatalogue.h"
 #include "account/ProfileServices.h"
 #include "account/Scriptables_Text_Message.h"
 #include "account/Text_Message.h"
@@ -56,6 +58,8 @@ public:
     virtual std::int32_t CountOfPlayers() const = 0;
     virtual bool InRoom() const = 0;
     virtual void LeaveRoom() = 0;
+    // Rooms open on the relay, shown by the menu bar.
+    virtual std::int32_t CountOfRooms() const { return 0; }
 };
 
 // Without a relay the only user online is the local one, and there are no rooms.
@@ -99,6 +103,8 @@ public:
     ChangeCurrentUser OnChgangeCurrentUserEvent;
     std::shared_ptr<DB::DB_User> thisUser;
     bool newUser = false;
+    // The quest catalogue; unset: no quests are drawn or counted.
+    IQuestCatalogue* questions = nullptr;
     bool isAuth = false;
     std::string URL_DB;
     std::string adminName;
@@ -118,6 +124,8 @@ public:
     Text_Message curTextMessage;
     Platform::Event<const Text_Message&> OnSetCurrentTM;
     Platform::Event<const GetterUserItem&> OnGetterUserItem_Event;
+    // The main menu while an ability choice waits for its confirmation (a Menu_Main).
+    Platform::Ref<Platform::Component> menuMain;
     bool selectAbility = false;
     std::string abillytySelectIcon;
     LanguageTexts abillytySelectNames;
@@ -137,8 +145,6 @@ public:
     Oskan::InputDeviceChangeEvent* inputDeviceChange = nullptr;
     // Raised with the message the game wants shown, before the text library answers.
     Platform::Event<TypeTextMessage> OnFindeTextMessage_Event;
-    // The current profile's quest slots, whenever it sets them up.
-    Platform::Event<const std::vector<DB::DB_User_Question>&> OnSubQuestionUser_Event;
 
     // --- operations ---
     void SetCurrentUser(std::shared_ptr<DB::DB_User> newUser);
@@ -163,7 +169,10 @@ public:
     void UsedUserItem(const std::string& id, std::int32_t count);
     void OnFindeTextMessage(TypeTextMessage typeMessage);
     void SetTextMessage(const Text_Message& message);
-    void SubQuestionUser(const std::vector<DB::DB_User_Question>& questions);
+    void SubQuestionUser(const std::vector<DB::DB_User_Question>& userQuestions);
+    // Schedules ReCheckQuestions when a category holds fewer quests than its limit.
+    void CheckQuestions(Vector3Int currentQuestionsCount);
+    void ReCheckQuestions();
     void ChangeMenu(Oskan::MenuState menu) { Oskan::Constants::SetMenuState(menu, true); }
     // The displayed version: everything before the last "-".
     std::string GetVersionGame() const;

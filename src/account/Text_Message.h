@@ -1,6 +1,7 @@
 #pragma once
 // One pop-up message of the designer: title and text in both languages.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,8 @@ enum class TypeTextMessage : std::int32_t {
 
 // Index 0 English, 1 Russian.
 using LanguageTexts = std::array<std::string, 2>;
+// The entry of LanguageTexts for a hub language: Russian for 1, English otherwise.
+inline std::size_t LanguageIndex(std::int32_t language) { return language == 1 ? 1u : 0u; }
 
 class Text_Message {
 public:

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -13,9 +14,11 @@
 #include "account/Constants.h"
 #include "app/BattlePolicy.h"
 #include "app/Commands.h"
+#include "app/ProgressionReport.h"
 #include "app/SignedInSession.h"
 #include "battle/BattleScene.h"
 #include "catalogue/BattleTypes.h"
+#include "progression/ProgressionAssets.h"
 
 namespace Tarnwick::App {
 
@@ -51,17 +54,23 @@ int Fail(const std::string& what) {
 
 int SignedInBattle(const SignedInBattleOptions& options) {
     std::unique_ptr<BattleAssets> assets;
+    std::unique_ptr<ProgressionAssets> progression;
     try {
         assets = BattleAssets::Load();
+        progression = ProgressionAssets::Load(*assets->catalogue);
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
 
-    // The session outlives the scene: the hooks and the queue must.
+    // The session and the quests outlive the scene: the hooks, the queue and the listeners must.
     SignedInSession session(options.settings);
+    Scriptables_Questions quests(progression->quests);
     BattleScene::Options sceneOptions;
     sceneOptions.seed = options.seed;
-    sceneOptions.configureGameManager = [&session](GameManager& gm) { session.Configure(gm); };
+    sceneOptions.configureGameManager = [&](GameManager& gm) {
+        session.Configure(gm);
+        progression->Attach(gm, quests);
+    };
     BattleScene battle(*assets, sceneOptions);
     GameManager& gm = battle.gameManager();
     SceneManager& sm = battle.sceneManager();
@@ -84,6 +93,9 @@ int SignedInBattle(const SignedInBattleOptions& options) {
         session.LogOut();
         return Fail("no supply left for a battle");
     }
+
+    SettleQuests(battle.scene(), quests);
+    const std::map<std::string, int> questsBefore = QuestProgress(*profile);
 
     // Play: with one user online this starts a solo battle at once.
     gm.StartSearchGame();
@@ -119,6 +131,11 @@ int SignedInBattle(const SignedInBattleOptions& options) {
                     {"battleCountWin", profile->battleCountWin},
                     {"battleCountDef", profile->battleCountDef},
                     {"supply", profile->GetSupply()}};
+    // The progress the battle made; it is saved with the profile below.
+    s["quests"] = QuestsJson(*profile, quests, &questsBefore);
+    int questProgress = 0;
+    for (const auto& q : s["quests"]) questProgress += q["progress"].get<int>() - q["before"].get<int>();
+    s["questProgress"] = questProgress;
 
     // The account service's log-out saves the profile, then revokes the token.
     const int refusedBefore = session.store().writesRefused;
@@ -133,6 +150,11 @@ int SignedInBattle(const SignedInBattleOptions& options) {
         std::printf("result: %s (%s) after %.2f simulated seconds\n",
                     s["winner"].is_null() ? "no winner" : (s["winner"].get<std::string>() + " wins").c_str(),
                     s["endReason"].get<std::string>().c_str(), seconds);
+        std::printf("quests: %d steps of progress\n", questProgress);
+        nlohmann::ordered_json advanced = nlohmann::ordered_json::array();
+        for (const auto& q : s["quests"])
+            if (q["progress"] != q["before"]) advanced.push_back(q);
+        PrintQuests(advanced);
         std::printf("saved: %d battles, %d wins, %d defeats, supply %d; logged out\n", profile->battleCount,
                     profile->battleCountWin, profile->battleCountDef, profile->GetSupply());
     }

@@ -1,13 +1,28 @@
 #include "app/SignedInSession.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "account/Constants.h"
+#include "platform/account/AccountStoreClient.h"
 
 namespace Tarnwick::App {
 
 using Oskan::Constants;
 using Platform::AccountMenuState;
+
+SignInFlags SignInFlags::Read(const Flags& flags, ClientSettings& settings) {
+    if (!flags.Has("--store")) throw UsageError("--store is required");
+    settings.storeUrl = ClientSettings::NormalisedUrl(flags.String("--store", ""));
+    if (!Platform::AccountStoreClient(settings.storeUrl).valid()) throw UsageError("--store needs an http:// or https:// URL");
+    SignInFlags out;
+    out.login = flags.String("--login", "");
+    if (flags.Has("--password")) out.password = flags.String("--password", "");
+    else if (const char* env = std::getenv("TARNWICK_PASSWORD")) out.password = env;
+    if (out.login.empty()) throw UsageError("--login is required");
+    if (out.password.empty()) throw UsageError("a password is required (--password or TARNWICK_PASSWORD)");
+    return out;
+}
 
 void TrackedProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
                                        std::function<void()> failed) {

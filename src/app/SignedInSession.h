@@ -13,6 +13,7 @@
 #include "account/GameManager.h"
 #include "account/ProfileServices.h"
 #include "app/ClientSettings.h"
+#include "cli/Flags.h"
 #include "platform/Event.h"
 #include "platform/Http.h"
 #include "platform/MainThreadQueue.h"
@@ -41,6 +42,15 @@ public:
 private:
     std::function<void(bool)> Track(std::function<void(bool)> done);
     DB::IProfileServices& inner_;
+};
+
+// The account a signed-in command uses: --store (into `settings`, which must
+// be an http:// or https:// address), --login, and --password or else
+// TARNWICK_PASSWORD. Throws UsageError for what is missing or wrong.
+struct SignInFlags {
+    std::string login;
+    std::string password;  // never printed
+    static SignInFlags Read(const Flags& flags, ClientSettings& settings);
 };
 
 class SignedInSession {

@@ -2,7 +2,6 @@
 // the game would be. The game manager refuses anyone but the configured
 // administrator; the store refuses anyone but its own.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/ClientSettings.h"
@@ -11,7 +10,6 @@
 #include "app/SignedInSession.h"
 #include "platform/DataError.h"
 #include "platform/Scene.h"
-#include "platform/account/AccountStoreClient.h"
 
 namespace Tarnwick::App {
 
@@ -39,7 +37,7 @@ int Fail(const std::string& what) {
 
 int WipeCommand(const Args& args) {
     ClientSettings settings;
-    std::string login, password;
+    SignInFlags account;
     long long userIndex = -1;
     bool all = false;
     try {
@@ -49,17 +47,10 @@ int WipeCommand(const Args& args) {
             return kExitOk;
         }
         settings = ClientSettings::Load();
-        if (flags.Has("--store")) settings.storeUrl = ClientSettings::NormalisedUrl(flags.String("--store", ""));
         if (flags.Has("--admin-account")) settings.adminName = flags.String("--admin-account", "");
-        login = flags.String("--login", "");
-        if (flags.Has("--password")) password = flags.String("--password", "");
-        else if (const char* env = std::getenv("TARNWICK_PASSWORD")) password = env;
+        account = SignInFlags::Read(flags, settings);
         all = flags.Has("--all");
         if (flags.Has("--user")) userIndex = flags.Integer("--user", -1, 0, 10000000);
-        if (!flags.Has("--store")) throw UsageError("--store is required");
-        if (!Platform::AccountStoreClient(settings.storeUrl).valid()) throw UsageError("--store needs an http:// or https:// URL");
-        if (login.empty()) throw UsageError("--login is required");
-        if (password.empty()) throw UsageError("a password is required (--password or TARNWICK_PASSWORD)");
         if (all == (userIndex >= 0)) throw UsageError("give exactly one of --user INDEX and --all");
         if (settings.adminName.empty()) throw UsageError("the administrator's account id is not configured (--admin-account)");
     } catch (const Platform::DataError& e) {
@@ -80,7 +71,7 @@ int WipeCommand(const Args& args) {
     session.Attach(scene, *gm);
 
     std::string error;
-    if (!session.SignIn(login, password, error)) {
+    if (!session.SignIn(account.login, account.password, error)) {
         if (session.service()->signedIn()) session.LogOut();
         return Fail(error);
     }

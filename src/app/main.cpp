@@ -7,6 +7,7 @@
 
 #include "app/AccountCommand.h"
 #include "app/Commands.h"
+#include "app/ProfileCommand.h"
 #include "app/WindowCommand.h"
 #include "app/WipeCommand.h"
 
@@ -22,6 +23,7 @@ const std::map<std::string, Command>& CommandTable() {
         {"account", {Tarnwick::App::AccountCommand, "register or sign in at a store through the account service"}},
         {"battle", {Tarnwick::App::Battle, "a solo battle against the computer, headless, with a summary"}},
         {"battle-bench", {Tarnwick::App::BattleBench, "whole headless battles per crowd quality: speed and logic share"}},
+        {"profile", {Tarnwick::App::ProfileCommand, "a signed-in profile: levels, quests, battle pass; collect and claim"}},
         {"window", {Tarnwick::App::WindowCommand, "the game window: quick battle or showcase, screenshots, benchmark"}},
         {"--quick-battle", {Tarnwick::App::WindowQuickBattle, "a solo battle in the window (same as window --quick-battle)"}},
         {"--screenshot", {Tarnwick::App::WindowScreenshot, "render frames in the window and write a PNG"}},

@@ -10,11 +10,7 @@ namespace {
 
 template <typename W>
 W* Widget(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
-    GameObject* o = parent.scene().CreateGameObject(name, &parent.transform());
-    auto* w = o->AddComponent<W>();
-    w->position = at;
-    w->size = size;
-    return w;
+    return AddWidget<W>(parent, name, at, size);
 }
 
 // A battle button: name, gold, food and time texts and the queue marker.

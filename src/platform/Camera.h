@@ -1,9 +1,18 @@
 #pragma once
 // A camera: where the scene is seen from. The pose is the object's transform;
 // the window draws through the enabled camera of highest depth.
+#include <string>
+
 #include "Component.h"
 
 namespace Tarnwick::Platform {
+
+// A picture a camera draws into instead of the screen; a RawImage shows it by name.
+struct RenderTexture {
+    std::string name;
+    int width = 0;
+    int height = 0;
+};
 
 class Camera : public Component {
 public:
@@ -11,6 +20,8 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;
+    // Unnamed: the camera draws to the screen.
+    RenderTexture targetTexture;
 };
 
 }  // namespace Tarnwick::Platform

@@ -136,6 +136,16 @@ public:
     Vec2 normalizedPosition{0, 1};
 };
 
+// A new child object of parent carrying widget W at `at` (top left) with `size`.
+template <typename W>
+W* AddWidget(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
+    GameObject* o = parent.scene().CreateGameObject(name, &parent.transform());
+    auto* w = o->AddComponent<W>();
+    w->position = at;
+    w->size = size;
+    return w;
+}
+
 // Formats a float as the general format with up to 7 significant digits and
 // no group separators: 85.05 → "85.05", 30 → "30", 1e7 → "1E+07".
 std::string FormatFloat(float value);
