@@ -13,12 +13,16 @@
 #include "app/ClientSettings.h"
 #include "battle/BattleSettings.h"
 #include "catalogue/Catalogue.h"
+#include "menu/MenuLayout.h"
 #include "platform/Animator.h"
 #include "platform/Battlefield.h"
 #include "platform/DataDir.h"
 #include "platform/DataReader.h"
 #include "platform/InputSystem.h"
 #include "platform/Navigation.h"
+#include "progression/ProgressionAssets.h"
+#include "progression/Scriptables_Questions.h"
+#include "progression/Scriptables_User_Items.h"
 #include "units/UnitTemplate.h"
 
 namespace Fuzz {
@@ -44,13 +48,19 @@ void Require(bool holds, const std::string& what) {
 // A battlefield that loads must also build; building a very fine grid only costs time.
 void ReadBattlefield(std::string_view text) {
     const Platform::Battlefield bf = Platform::ParseBattlefieldText(std::string(text), "battlefield.json");
-    const double cells = std::ceil(bf.groundSize.x / bf.navMesh.cellSize) * std::ceil(bf.groundSize.y / bf.navMesh.cellSize);
+    const double cells =
+        std::ceil(bf.groundSize.x / bf.navMesh.cellSize) * std::ceil(bf.groundSize.y / bf.navMesh.cellSize);
     if (cells > 512.0 * 512.0) return;
     try {
         Platform::NavMesh::Build(bf);
     } catch (const std::runtime_error&) {
         // A layout with no walkable ground left is refused cleanly.
     }
+}
+
+void ReadQuests(std::string_view text) {
+    static const std::vector<std::string> unitClassNames = UnitClassNames(*Catalogue::LoadFile(Data("catalogue.json")));
+    Scriptables_Questions::LoadText(std::string(text), "quests.json", unitClassNames);
 }
 
 void ReadUnits(std::string_view text) {
@@ -81,7 +91,8 @@ void ReadProfile(std::string_view text) {
     Require(Within(u->lastDateActive.x, 0, 31) && Within(u->lastDateActive.y, 0, 12) &&
                 Within(u->lastDateActive.z, 0, 9999),
             "lastDateActive");
-    for (const auto& s : u->statisticRaces) Require(Within(s.countWin, 0, count) && Within(s.countDef, 0, count), "statistics");
+    for (const auto& s : u->statisticRaces)
+        Require(Within(s.countWin, 0, count) && Within(s.countDef, 0, count), "statistics");
     for (const auto& race : u->levelRaces) {
         Require(race.baseLevel.currentExperience >= 0, "experience");
         for (const auto& unit : race.unitsLevel) Require(unit.currentExperience >= 0, "experience");
@@ -126,7 +137,13 @@ std::vector<Loader> MakeLoaders() {
          [](std::string_view t) { Scriptables_Text_Message::ParseText(t, "messages.json"); }},
         {"nickname_filter", "nickname_filter.json", ReadWhole(Data("nickname_filter.json")),
          [](std::string_view t) { Oskan::TextFilter::ParseList(t, "nickname_filter.json"); }},
-        {"profile", "profile record", ReadWhole(std::string(TARNWICK_FUZZ_SAMPLES) + "/full_profile.json"), ReadProfile},
+        {"quests", "quests.json", ReadWhole(Data("quests.json")), ReadQuests},
+        {"items", "items.json", ReadWhole(Data("items.json")),
+         [](std::string_view t) { Scriptables_User_Items::LoadText(std::string(t), "items.json"); }},
+        {"menu", "menu.json", ReadWhole(Data("menu.json")),
+         [](std::string_view t) { Menu::MenuLayout::LoadText(std::string(t), "menu.json"); }},
+        {"profile", "profile record", ReadWhole(std::string(TARNWICK_FUZZ_SAMPLES) + "/full_profile.json"),
+         ReadProfile},
         {"game_settings", "game settings record", ReadWhole(std::string(TARNWICK_FUZZ_SAMPLES) + "/game_settings.json"),
          ReadGameSettings},
     };

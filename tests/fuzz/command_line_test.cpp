@@ -101,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "--user"},
         FlagCase{{"wipe", "--store", "http://127.0.0.1:9/", "--login", "a", "--password", "b", "--user", "1", "--all"},
                  "--all"},
+        FlagCase{{"profile"}, "--store is required"},
+        FlagCase{{"profile", "--store", "http://127.0.0.1:9/", "--login", "a"}, "a password is required"},
+        FlagCase{{"profile", "--store", "ftp://x", "--login", "a", "--password", "b"}, "--store needs an http://"},
+        FlagCase{{"profile", "--store", "http://127.0.0.1:9/", "--login", "a", "--password", "b", "--json=1"},
+                 "--json takes no value"},
+        FlagCase{{"profile", "--bogus"}, "unknown option '--bogus'"},
         FlagCase{{"wipe", "--login", "a", "--password", "b", "--all"}, "--store"}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return "Case" + std::to_string(info.index); });
 

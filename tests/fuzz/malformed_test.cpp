@@ -137,7 +137,8 @@ TEST_P(MalformedInput, OtherTextIsRefusedCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, MalformedInput,
                          ::testing::Values("battlefield", "animations", "input_actions", "units", "battle", "catalogue",
-                                           "settings", "messages", "nickname_filter", "profile", "game_settings"),
+                                           "settings", "messages", "nickname_filter", "quests", "items", "menu",
+                                           "profile", "game_settings"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
