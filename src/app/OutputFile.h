@@ -2,8 +2,9 @@
 // A file that a command writes whole or not at all. The text goes to a
 // temporary file in the target's folder, which replaces the target only when
 // Commit succeeds, so a run that fails or is interrupted leaves the old file
-// as it was (a link is followed: the file it names is replaced). A target that exists and is not a regular file (a device, a
-// pipe, /dev/stdout) is written directly. Every write error is reported.
+// as it was (a link is followed: the file it names is replaced). A target
+// that exists and is not a regular file (a device, a pipe, /dev/stdout) is
+// written directly. Every write error is reported.
 #include <fstream>
 #include <string>
 

@@ -75,7 +75,8 @@ public:
     void Load(const DataNode& top) {
         if (!top.IsObject()) return;
         // Models first: everything else refers to them by name.
-        if (auto shells = top.Object("shells", Need::Required)) EachModel(*shells, [&](auto& n, auto& k) { Shell(n, k); });
+        if (auto shells = top.Object("shells", Need::Required))
+            EachModel(*shells, [&](auto& n, auto& k) { Shell(n, k); });
         if (auto effects = top.Object("effects", Need::Required))
             EachModel(*effects, [&](auto& n, auto& k) { Effect(n, k); });
         if (auto weapons = top.Object("weapons", Need::Required))
@@ -193,8 +194,8 @@ private:
             if (t.Read("shell", shell, Need::Required, Empty::Refused)) ts.shell = ShellRef(t, "shell", shell);
             b.turrets.push_back(ts);
         }
-        for (auto [member, list] : {std::pair{"hitPointsMelee", &b.hitPointsMelee},
-                                    std::pair{"hitPointsRange", &b.hitPointsRange}}) {
+        for (auto [member, list] :
+             {std::pair{"hitPointsMelee", &b.hitPointsMelee}, std::pair{"hitPointsRange", &b.hitPointsRange}}) {
             for (const DataNode& p : n.List(member, Need::Required, Count::AtLeast(1))) {
                 Platform::Vec3 v;
                 if (p.As(v, kLocal)) list->push_back(v);
@@ -303,7 +304,8 @@ private:
                 // 0 marks an empty slot of the profile: never an ability.
                 if (alt.Read("indexAbility", b.indexAbility, Need::Required, Range::AtLeast(1)) &&
                     !indexes.insert(b.indexAbility).second)
-                    alt.Error("indexAbility", Platform::TwiceProblem("index", std::to_string(b.indexAbility)) + " in this type");
+                    alt.Error("indexAbility",
+                              Platform::TwiceProblem("index", std::to_string(b.indexAbility)) + " in this type");
                 alt.Read("gameIconAbilites", b.gameIconAbilites, Need::Optional);
                 alt.Read("gameNameAbilites", b.gameNameAbilites, Need::Required);
                 alt.Read("gameDescriptionAbilites", b.gameDescriptionAbilites, Need::Required);
@@ -361,8 +363,8 @@ private:
         }
         for (int d = 0; d < 3; ++d)
             if (!difficulties.count(d))
-                reader_.Add("aiBehaviors",
-                            "no behaviour for difficulty \"" + std::string(ToString(static_cast<AIComplexity>(d))) + "\"");
+                reader_.Add("aiBehaviors", "no behaviour for difficulty \"" +
+                                               std::string(ToString(static_cast<AIComplexity>(d))) + "\"");
     }
 
     // The look of a model, when its record has one.
@@ -394,7 +396,8 @@ private:
         if (!cat_.looks_.emplace(mesh, look).second) where.Error("look", Platform::TwiceProblem("look of mesh", mesh));
     }
 
-    bool RegisterModel(const DataNode& where, const std::string& name, std::function<void(Platform::GameObject&)> build) {
+    bool RegisterModel(const DataNode& where, const std::string& name,
+                       std::function<void(Platform::GameObject&)> build) {
         if (cat_.prefabs.Get(name)) {
             where.Error(Platform::TwiceProblem("model", name));
             return false;

@@ -80,7 +80,8 @@ std::string FormatNumber(double v) {
     }
     // Values read as float show as the designer wrote them, not as their double widening.
     const auto f = static_cast<float>(v);
-    auto res = static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
+    auto res =
+        static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
@@ -160,7 +161,9 @@ bool DataNode::Read(std::string_view member, std::int32_t& out, Need need, Range
 bool DataNode::Read(std::string_view member, std::int64_t& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
 }
-bool DataNode::Read(std::string_view member, bool& out, Need need) const { return ReadMember(*this, member, out, need); }
+bool DataNode::Read(std::string_view member, bool& out, Need need) const {
+    return ReadMember(*this, member, out, need);
+}
 bool DataNode::Read(std::string_view member, std::string& out, Need need, Empty empty) const {
     return ReadMember(*this, member, out, need, empty);
 }
@@ -170,7 +173,9 @@ bool DataNode::Read(std::string_view member, Vec2& out, Need need, Range range) 
 bool DataNode::Read(std::string_view member, Vec3& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
 }
-bool DataNode::Read(std::string_view member, Color& out, Need need) const { return ReadMember(*this, member, out, need); }
+bool DataNode::Read(std::string_view member, Color& out, Need need) const {
+    return ReadMember(*this, member, out, need);
+}
 
 bool DataNode::ReadNameIndex(std::string_view member, std::size_t& out, const std::vector<std::string_view>& names,
                              Need need) const {

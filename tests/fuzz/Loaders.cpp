@@ -151,6 +151,50 @@ std::vector<Loader> MakeLoaders() {
 
 }  // namespace
 
+const std::vector<nlohmann::json>& DamagedValues() {
+    using nlohmann::json;
+    static const std::vector<json> values = {
+        nullptr,
+        "x",
+        "",
+        json::object(),
+        json::array(),
+        true,
+        false,
+        0,
+        -1,
+        1,
+        0.5,
+        -0.5,
+        2147483648LL,
+        -2147483649LL,
+        json(18446744073709551615ULL),
+        1e39,
+        1e308,
+        -1e308,
+        5e-324,
+        json::array({1, 2, 3}),
+    };
+    return values;
+}
+
+namespace {
+void AddPointers(const nlohmann::json& j, const nlohmann::json::json_pointer& at,
+                 std::vector<nlohmann::json::json_pointer>& out) {
+    out.push_back(at);
+    if (j.is_object())
+        for (auto it = j.begin(); it != j.end(); ++it) AddPointers(*it, at / it.key(), out);
+    else if (j.is_array())
+        for (std::size_t i = 0; i < j.size(); ++i) AddPointers(j[i], at / i, out);
+}
+}  // namespace
+
+std::vector<nlohmann::json::json_pointer> Pointers(const nlohmann::json& doc) {
+    std::vector<nlohmann::json::json_pointer> out;
+    AddPointers(doc, nlohmann::json::json_pointer(), out);
+    return out;
+}
+
 const std::vector<Loader>& Loaders() {
     static const std::vector<Loader> loaders = MakeLoaders();
     return loaders;

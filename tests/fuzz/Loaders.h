@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace Fuzz {
 
 // A property of what a reader accepted does not hold: a bug, never bad input.
@@ -26,6 +28,11 @@ struct Loader {
 };
 
 const std::vector<Loader>& Loaders();
+// What damaged documents put in place of a value: the wrong types, and numbers
+// huge, tiny, negative, fractional and past the 32- and 64-bit limits.
+const std::vector<nlohmann::json>& DamagedValues();
+// Pointers to every value of a document, the root first, in document order.
+std::vector<nlohmann::json::json_pointer> Pointers(const nlohmann::json& doc);
 const Loader* FindLoader(std::string_view name);
 std::string ReadWhole(const std::string& path);
 

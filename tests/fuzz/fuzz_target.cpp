@@ -26,42 +26,32 @@ using nlohmann::json;
 
 struct TooDeep {};
 
-void Pointers(const json& j, const json::json_pointer& at, std::vector<json::json_pointer>& out) {
-    out.push_back(at);
-    if (j.is_object())
-        for (auto it = j.begin(); it != j.end(); ++it) Pointers(*it, at / it.key(), out);
-    else if (j.is_array())
-        for (std::size_t i = 0; i < j.size(); ++i) Pointers(j[i], at / i, out);
-}
-
-bool MutateJson(json& doc, std::minstd_rand& rng) {
-    static const std::vector<json> values = {nullptr, "", "x", json::object(), json::array(), true, false, 0, -1, 1,
-                                             0.5, -0.5, 2147483648LL, -2147483649LL, 1e39, 1e308, -1e308, 5e-324};
-    std::vector<json::json_pointer> all;
-    Pointers(doc, json::json_pointer(), all);
+// One value of the document replaced, removed, duplicated in its list or copied from elsewhere.
+void MutateJson(json& doc, std::minstd_rand& rng) {
+    const std::vector<json>& values = Fuzz::DamagedValues();
+    const std::vector<json::json_pointer> all = Fuzz::Pointers(doc);
     const json::json_pointer at = all[rng() % all.size()];
-    const bool inObject = !at.empty() && doc.at(at.parent_pointer()).is_object();
-    const bool inList = !at.empty() && doc.at(at.parent_pointer()).is_array();
+    json* parent = at.empty() ? nullptr : &doc.at(at.parent_pointer());
     switch (rng() % 4) {
         case 0:
-            if (inObject) {
-                doc.at(at.parent_pointer()).erase(at.back());
-                return true;
+            if (parent && parent->is_object()) {
+                parent->erase(at.back());
+                return;
             }
             [[fallthrough]];
         case 1:
-            if (inList) {
-                json& list = doc.at(at.parent_pointer());
-                list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::stoul(at.back())), doc.at(at));
-                return true;
+            if (parent && parent->is_array()) {
+                const json item = doc.at(at);  // a copy: the list may move as it grows
+                parent->insert(parent->begin() + static_cast<std::ptrdiff_t>(std::stoul(at.back())), item);
+                return;
             }
             [[fallthrough]];
         case 2: {
             const json copy = doc.at(all[rng() % all.size()]);
             doc[at] = copy;
-            return true;
+            return;
         }
-        default: doc[at] = values[rng() % values.size()]; return true;
+        default: doc[at] = values[rng() % values.size()]; return;
     }
 }
 
@@ -82,16 +72,14 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
                 if (depth > 64) throw TooDeep{};
                 return true;
             });
-            if (MutateJson(doc, rng)) {
-                const std::string out = doc.dump();
-                if (out.size() <= maxSize) {
-                    std::memcpy(data, out.data(), out.size());
-                    return out.size();
-                }
+            MutateJson(doc, rng);
+            const std::string out = doc.dump();
+            if (out.size() <= maxSize) {
+                std::memcpy(data, out.data(), out.size());
+                return out.size();
             }
         } catch (const TooDeep&) {
-        } catch (const json::exception&) {
-        }
+        } catch (const json::exception&) {}
     }
     return LLVMFuzzerMutate(data, size, maxSize);
 }
@@ -100,7 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Fuzz::Loader& loader = *Fuzz::FindLoader(TARNWICK_FUZZ_READER);
     try {
         loader.read(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const Tarnwick::Platform::DataError&) {
-    }
+    } catch (const Tarnwick::Platform::DataError&) {}
     return 0;
 }

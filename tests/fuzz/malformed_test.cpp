@@ -52,31 +52,13 @@ Outcome Read(const Fuzz::Loader& loader, const std::string& text, std::string& d
     }
 }
 
-// Pointers to every value of a document, in document order.
-void Paths(const json& j, const json::json_pointer& at, std::vector<json::json_pointer>& out) {
-    out.push_back(at);
-    if (j.is_object())
-        for (auto it = j.begin(); it != j.end(); ++it) Paths(*it, at / it.key(), out);
-    else if (j.is_array())
-        for (std::size_t i = 0; i < j.size(); ++i) Paths(j[i], at / i, out);
-}
-
 // Up to `limit` pointers spread evenly over the document, the root included.
 std::vector<json::json_pointer> Sampled(const json& doc, std::size_t limit) {
-    std::vector<json::json_pointer> all;
-    Paths(doc, json::json_pointer(), all);
+    const std::vector<json::json_pointer> all = Fuzz::Pointers(doc);
     if (all.size() <= limit) return all;
     std::vector<json::json_pointer> some;
     for (std::size_t i = 0; i < limit; ++i) some.push_back(all[i * all.size() / limit]);
     return some;
-}
-
-const std::vector<json>& Replacements() {
-    static const std::vector<json> values = {
-        nullptr, "x", "", json::object(), json::array(), true, 0, -1, 0.5, 2147483648LL, -2147483649LL,
-        json(18446744073709551615ULL), 1e39, 1e308, -1e308, 5e-324, json::array({1, 2, 3}),
-    };
-    return values;
 }
 
 class MalformedInput : public ::testing::TestWithParam<std::string> {
@@ -118,7 +100,7 @@ TEST_P(MalformedInput, DamagedValuesAreAcceptedOrRefusedCleanly) {
             removed.at(at.parent_pointer()).erase(at.back());
             Expect(removed.dump(), "without " + at.to_string());
         }
-        for (const json& value : Replacements()) {
+        for (const json& value : Fuzz::DamagedValues()) {
             json damaged = doc;
             damaged[at] = value;
             Expect(damaged.dump(), at.to_string() + " = " + value.dump());
@@ -128,8 +110,13 @@ TEST_P(MalformedInput, DamagedValuesAreAcceptedOrRefusedCleanly) {
 }
 
 TEST_P(MalformedInput, OtherTextIsRefusedCleanly) {
-    const std::string texts[] = {"", "null", "[]", "\"text\"", "{\"a\": 1} {\"b\": 2}",
-                                 std::string(200, '[') + std::string(200, ']'), "{\"a\": \"\xff\xfe\"}",
+    const std::string texts[] = {"",
+                                 "null",
+                                 "[]",
+                                 "\"text\"",
+                                 "{\"a\": 1} {\"b\": 2}",
+                                 std::string(200, '[') + std::string(200, ']'),
+                                 "{\"a\": \"\xff\xfe\"}",
                                  std::string("\0{}", 3)};
     for (std::size_t i = 0; i < std::size(texts); ++i) Expect(texts[i], "text " + std::to_string(i));
     EXPECT_EQ(accepted_, 0);
