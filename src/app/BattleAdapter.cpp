@@ -1,10 +1,13 @@
 #include "app/BattleAdapter.h"
 
+#include "app/WindowScene.h"
 #include "battle/SceneLighting.h"
 #include "battle/System_Base.h"
 #include "units/System_Unit.h"
 
 namespace Tarnwick::App {
+
+std::vector<Render::ModelLook> BattleAdapter::ModelLooks() { return CatalogueLooks(catalogue_); }
 
 void BattleAdapter::CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) {
     // Between battles the bases are placeholders: nothing to show over them.

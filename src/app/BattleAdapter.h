@@ -8,8 +8,9 @@ namespace Tarnwick::App {
 
 class BattleAdapter final : public Render::SceneAdapter {
 public:
-    explicit BattleAdapter(BattleScene& battle) : battle_(battle) {}
+    BattleAdapter(BattleScene& battle, const Catalogue& catalogue) : battle_(battle), catalogue_(catalogue) {}
 
+    std::vector<Render::ModelLook> ModelLooks() override;
     void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override;
     Render::Environment GetEnvironment(Platform::Scene& scene) override;
     // The player's gold in a running battle; -1 without one.
@@ -17,6 +18,7 @@ public:
 
 private:
     BattleScene& battle_;
+    const Catalogue& catalogue_;
 };
 
 }  // namespace Tarnwick::App

@@ -202,7 +202,7 @@ void MainGame::BuildBattle(Scene& s) {
         progression_->Attach(gm, *quests_);
     };
     battle_ = std::make_unique<BattleScene>(*assets_, o);
-    adapter_ = std::make_unique<BattleAdapter>(*battle_);
+    adapter_ = std::make_unique<BattleAdapter>(*battle_, *assets_->catalogue);
     AttachBattleCameras(s);
 }
 

@@ -122,7 +122,7 @@ struct QuickBattle {
         });
         Input::Input_Transmitting::Install(input, cursor);
         Input::Input_Transmitting::Enable();
-        adapter = std::make_unique<BattleAdapter>(*battle);
+        adapter = std::make_unique<BattleAdapter>(*battle, *assets->catalogue);
         battle->StartSoloBattle();
     }
 };

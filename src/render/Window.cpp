@@ -15,7 +15,6 @@
 #include <set>
 
 #include "platform/Camera.h"
-#include "platform/DataDir.h"
 #include "platform/DataError.h"
 #include "platform/GameObject.h"
 #include "platform/Widgets.h"
@@ -36,7 +35,7 @@ struct Window::Impl {
     bool imgui = false;
     bool sdlVideo = false;
     GlRenderer renderer;
-    MeshLibrary library{MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json")};
+    MeshLibrary library;
     FrameBuilder builder{library, Quality(4).farDetailDistance};
     // Camera pictures (the menu showcase) have their own tracks and no sound.
     FrameBuilder viewBuilder{library, 0.0f};
@@ -177,6 +176,8 @@ void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapt
 }
 
 void Window::SetAdapter(SceneAdapter* adapter, const Battlefield* battlefield) {
+    // Looks are taken once per adapter: the game's stepper hands its adapter over every frame.
+    if (adapter && adapter != impl_->adapter) impl_->library.AddLooks(adapter->ModelLooks());
     impl_->adapter = adapter;
     impl_->builder.SetBattlefield(battlefield);
 }
