@@ -40,6 +40,8 @@ class StoreService : public ::testing::Test {
 protected:
     static constexpr long long Ttl = 3600;
 
+    explicit StoreService(HashCost cost = HashCost::Minimum) : hasher{4, cost} {}
+
     Reply Call(std::string_view method, std::string_view path, const std::string& body = {},
                const std::string& token = {}, bool createOnly = false,
                std::vector<std::pair<std::string, std::string>> query = {})
@@ -71,7 +73,7 @@ protected:
 
     StoreTest::TempDir dir;
     Database db{(std::filesystem::path(dir.Path()) / "store.sqlite3").string()};
-    PasswordHasher hasher{4, HashCost::Minimum};
+    PasswordHasher hasher;
     ManualClock clock;
     Service service{db, hasher, "", Ttl, clock};
 };
@@ -99,7 +101,14 @@ TEST_F(StoreService, ATokenStopsWorkingWhenItExpiresAndTheSweepDeletesIt)
     EXPECT_EQ(Tokens(), 0);
 }
 
-TEST_F(StoreService, ABurstOfConcurrentWrongPasswordsTriesNoMoreThanTheFreeAttempts)
+// Passwords hashed at the shipped cost: a check takes as long as it does for players, which is the
+// window a burst of attempts would slip through if they were counted only after it.
+class StoreServiceShippedHashCost : public StoreService {
+protected:
+    StoreServiceShippedHashCost() : StoreService(HashCost::Interactive) {}
+};
+
+TEST_F(StoreServiceShippedHashCost, ABurstOfConcurrentWrongPasswordsTriesNoMoreThanTheFreeAttempts)
 {
     std::string token;
     SignUp("victim", &token);
@@ -119,6 +128,36 @@ TEST_F(StoreService, ABurstOfConcurrentWrongPasswordsTriesNoMoreThanTheFreeAttem
     EXPECT_TRUE(SignIn("victim", "password1").empty()) << "the right password waits out the lock too";
     clock.Advance(LoginThrottle::MaxLock);
     EXPECT_FALSE(SignIn("victim", "password1").empty());
+}
+
+TEST_F(StoreService, TheLongestLockEndsWithoutFreeAttemptsAndOnlyQuietEarnsThemBack)
+{
+    std::string token;
+    SignUp("patient", &token);
+    const std::string wrong = json{{"login", "patient"}, {"password", "wrong one"}}.dump();
+    const long long longest = LoginThrottle::MaxLock.count();
+    // Waits out each lock and tries again, until a failure locks the login for the longest time.
+    long long lock = 0;
+    for (int attempt = 0; attempt < 64 && lock < longest; ++attempt) {
+        ASSERT_EQ(Call("POST", "/accounts/login", wrong).status, 401);
+        const Reply next = Call("POST", "/accounts/login", wrong);
+        lock = next.status == 429 ? std::stoll(next.retryAfter) : 0;
+        clock.Advance(std::chrono::seconds(lock));
+    }
+    ASSERT_EQ(lock, longest);
+
+    // The lock ended a moment ago: one more password is checked, then the longest lock again.
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(Call("POST", "/accounts/login", wrong).status, 401);
+    const Reply locked = Call("POST", "/accounts/login", wrong);
+    EXPECT_EQ(locked.status, 429) << "the count started over when the longest lock ended";
+    EXPECT_EQ(locked.retryAfter, std::to_string(longest));
+
+    // A day without attempts gives the free ones back.
+    clock.Advance(std::chrono::hours(24));
+    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
+        EXPECT_EQ(Call("POST", "/accounts/login", wrong).status, 401) << "free attempt " << i;
+    EXPECT_FALSE(SignIn("patient", "password1").empty());
 }
 
 TEST_F(StoreService, ACreateOnlyWriteNeverReplacesARecordNotEvenTheOwners)
