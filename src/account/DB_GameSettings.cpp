@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataReader.h"
+#include "platform/Log.h"
+
 namespace Tarnwick::DB {
 
 using nlohmann::json;
@@ -27,16 +30,25 @@ ordered_json DB_GameSettings::ToJson() const {
     return j;
 }
 
-bool DB_GameSettings::ReadJson(const json& j) {
+bool DB_GameSettings::ReadJson(const json& j, Json::RecordNotes* notes) {
     if (!j.is_object()) return false;
-    Json::Read(j, "versionGame", versionGame);
-    Json::Read(j, "userCount", userCount);
-    if (auto it = j.find("itemsRewardBattlepass"); it != j.end() && it->is_array()) {
+    Json::RecordNotes own;
+    Json::RecordReader r(notes ? notes : &own);
+    r.Read(j, "versionGame", "", versionGame);
+    // -1 is the store's "not loaded"; an index is a decimal of at most nine digits.
+    r.Read(j, "userCount", "", userCount, -1, 999999999);
+    if (const json* list = r.List(j, "itemsRewardBattlepass", "", 0)) {
         itemsRewardBattlepass.clear();
-        for (const auto& item : *it) {
-            if (item.is_string()) itemsRewardBattlepass.push_back(item.get<std::string>());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i].is_string())
+                itemsRewardBattlepass.push_back((*list)[i].get<std::string>());
+            else
+                r.Note(Json::RecordReader::At("itemsRewardBattlepass", i),
+                       Platform::TypeProblem("a string", (*list)[i]) + "; refused");
         }
     }
+    if (!notes)
+        for (const auto& line : own) Platform::Log::Warning("game settings record: " + line);
     return true;
 }
 

@@ -44,8 +44,9 @@ public:
 
     nlohmann::ordered_json ToJson() const;
     std::string Dump() const;
-    // False (and nothing read) unless `j` is an object.
-    bool ReadJson(const nlohmann::json& j);
+    // False (and nothing read) unless `j` is an object; values are checked as
+    // DB_User::ReadJson checks them.
+    bool ReadJson(const nlohmann::json& j, Json::RecordNotes* notes = nullptr);
 
     // `services` must outlive the requests this starts.
     void InstallationDB(IProfileServices& services, const std::string& URL_DB);

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "account/Constants.h"
+#include "platform/DataReader.h"
+#include "platform/Log.h"
 
 namespace Tarnwick::DB {
 
@@ -27,44 +29,118 @@ double FloatValue(float f) {
     return std::strtod(buf, nullptr);
 }
 
-void ReadValue(const json& v, std::int32_t& out) {
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    if (v.is_number_integer()) {
-        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(v.get<std::int64_t>(), static_cast<std::int64_t>(lo),
-                                                                  static_cast<std::int64_t>(hi)));
-    } else if (v.is_number_unsigned()) {
-        out = std::numeric_limits<std::int32_t>::max();
-    } else if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::isfinite(d)) out = static_cast<std::int32_t>(std::clamp(std::trunc(d), lo, hi));
+namespace {
+
+const json* Member(const json& j, const char* key) {
+    if (!j.is_object()) return nullptr;
+    auto it = j.find(key);
+    return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string Shown(double v) { return Platform::FormatNumber(v); }
+
+}  // namespace
+
+void RecordReader::Note(const std::string& path, const std::string& what) {
+    if (notes_) notes_->push_back((path.empty() ? "(root)" : path) + ": " + what);
+}
+
+void RecordReader::ReadValue(const json& v, const std::string& path, std::int32_t& out, double min, double max) {
+    if (!v.is_number()) {
+        Note(path, Platform::TypeProblem("a whole number", v) + "; refused, keeps " + std::to_string(out));
+        return;
     }
+    double d = v.is_number_unsigned()  ? static_cast<double>(v.get<std::uint64_t>())
+               : v.is_number_integer() ? static_cast<double>(v.get<std::int64_t>())
+                                       : v.get<double>();
+    if (!std::isfinite(d)) {
+        Note(path, "must be a finite number; refused, keeps " + std::to_string(out));
+        return;
+    }
+    const double whole = std::trunc(d);
+    const double kept = std::clamp(whole, min, max);
+    if (kept != whole) {
+        Note(path, Platform::Range::Between(min, max).Problem() + ", not " + Shown(d) + "; clamped to " + Shown(kept));
+    } else if (whole != d) {
+        Note(path, "must be a whole number, not " + Shown(d) + "; truncated to " + Shown(kept));
+    }
+    out = static_cast<std::int32_t>(kept);
 }
 
-void Read(const json& j, const char* key, std::int32_t& out) {
-    if (auto it = j.find(key); it != j.end()) ReadValue(*it, out);
+void RecordReader::Read(const json& j, const char* key, const std::string& path, std::int32_t& out, double min,
+                        double max) {
+    if (const json* m = Member(j, key)) ReadValue(*m, At(path, key), out, min, max);
 }
 
-void Read(const json& j, const char* key, float& out) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return;
-    double v = it->get<double>();
-    if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) out = static_cast<float>(v);
+void RecordReader::Read(const json& j, const char* key, const std::string& path, float& out, double min, double max) {
+    const json* m = Member(j, key);
+    if (!m) return;
+    const std::string at = At(path, key);
+    if (!m->is_number()) {
+        Note(at, Platform::TypeProblem("a number", *m) + "; refused, keeps " + Shown(out));
+        return;
+    }
+    const double d = m->get<double>();
+    if (!std::isfinite(d)) {
+        Note(at, "must be a finite number; refused, keeps " + Shown(out));
+        return;
+    }
+    const double kept = std::clamp(d, min, max);
+    if (kept != d)
+        Note(at, Platform::Range::Between(min, max).Problem() + ", not " + Shown(d) + "; clamped to " + Shown(kept));
+    out = static_cast<float>(kept);
 }
 
-void Read(const json& j, const char* key, bool& out) {
-    auto it = j.find(key);
-    if (it != j.end() && it->is_boolean()) out = it->get<bool>();
+void RecordReader::Read(const json& j, const char* key, const std::string& path, bool& out) {
+    const json* m = Member(j, key);
+    if (!m) return;
+    if (!m->is_boolean()) {
+        Note(At(path, key), Platform::TypeProblem("true or false", *m) + "; refused, keeps " + (out ? "true" : "false"));
+        return;
+    }
+    out = m->get<bool>();
 }
 
-void Read(const json& j, const char* key, std::string& out) {
-    auto it = j.find(key);
-    if (it != j.end() && it->is_string()) out = it->get<std::string>();
+void RecordReader::Read(const json& j, const char* key, const std::string& path, std::string& out) {
+    const json* m = Member(j, key);
+    if (!m) return;
+    if (!m->is_string()) {
+        Note(At(path, key), Platform::TypeProblem("a string", *m) + "; refused, keeps \"" + out + "\"");
+        return;
+    }
+    out = m->get<std::string>();
+}
+
+const json* RecordReader::Object(const json& j, const char* key, const std::string& path) {
+    const json* m = Member(j, key);
+    if (m && !m->is_object()) {
+        Note(At(path, key), Platform::TypeProblem("an object", *m) + "; refused");
+        return nullptr;
+    }
+    return m;
+}
+
+const json* RecordReader::List(const json& j, const char* key, const std::string& path, std::size_t expected) {
+    const json* m = Member(j, key);
+    if (!m) return nullptr;
+    if (!m->is_array()) {
+        Note(At(path, key), Platform::TypeProblem("a list", *m) + "; refused");
+        return nullptr;
+    }
+    if (expected > 0 && m->size() > expected)
+        Note(At(path, key), Platform::Count::Exactly(expected).Problem() + ", not " + std::to_string(m->size()) +
+                                "; entries past " + std::to_string(expected) + " ignored");
+    else if (expected > 0 && m->size() < expected)
+        Note(At(path, key), Platform::Count::Exactly(expected).Problem() + ", not " + std::to_string(m->size()) +
+                                "; the others keep zero values");
+    return m;
 }
 
 }  // namespace Json
 
 namespace {
+
+using Json::RecordReader;
 
 ordered_json VecJson(Vector2 v) { return ordered_json{{"x", Json::FloatValue(v.x)}, {"y", Json::FloatValue(v.y)}}; }
 ordered_json VecJson(Vector3 v) {
@@ -72,39 +148,44 @@ ordered_json VecJson(Vector3 v) {
 }
 ordered_json VecJson(Vector2Int v) { return ordered_json{{"x", v.x}, {"y", v.y}}; }
 
-const json* Member(const json& j, const char* key) {
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-}
-
-void ReadVec(const json& j, const char* key, Vector2& out) {
-    if (auto m = Member(j, key); m && m->is_object()) {
-        Json::Read(*m, "x", out.x);
-        Json::Read(*m, "y", out.y);
+// Components of one range each.
+void ReadVec(RecordReader& r, const json& j, const char* key, const std::string& path, Vector2& out, double min,
+             double max) {
+    if (const json* m = r.Object(j, key, path)) {
+        const std::string at = RecordReader::At(path, key);
+        r.Read(*m, "x", at, out.x, min, max);
+        r.Read(*m, "y", at, out.y, min, max);
     }
 }
-void ReadVec(const json& j, const char* key, Vector3& out) {
-    if (auto m = Member(j, key); m && m->is_object()) {
-        Json::Read(*m, "x", out.x);
-        Json::Read(*m, "y", out.y);
-        Json::Read(*m, "z", out.z);
+void ReadVec(RecordReader& r, const json& j, const char* key, const std::string& path, Vector2Int& out) {
+    if (const json* m = r.Object(j, key, path)) {
+        const std::string at = RecordReader::At(path, key);
+        r.Read(*m, "x", at, out.x);
+        r.Read(*m, "y", at, out.y);
     }
 }
-void ReadVec(const json& j, const char* key, Vector2Int& out) {
-    if (auto m = Member(j, key); m && m->is_object()) {
-        Json::Read(*m, "x", out.x);
-        Json::Read(*m, "y", out.y);
+// A date as day, month and year; 0 everywhere means never.
+void ReadDate(RecordReader& r, const json& j, const char* key, Vector3& out) {
+    if (const json* m = r.Object(j, key, "")) {
+        r.Read(*m, "x", key, out.x, 0, 31);
+        r.Read(*m, "y", key, out.y, 0, 12);
+        r.Read(*m, "z", key, out.z, 0, 9999);
     }
 }
 
 // Fixed-size lists keep their length: extra stored entries are ignored and
 // missing ones keep their zero records.
 template <typename T, std::size_t N>
-void ReadRecords(const json& j, const char* key, std::array<T, N>& out) {
-    auto m = Member(j, key);
-    if (!m || !m->is_array()) return;
+void ReadRecords(RecordReader& r, const json& j, const char* key, const std::string& path, std::array<T, N>& out) {
+    const json* m = r.List(j, key, path, N);
+    if (!m) return;
+    const std::string at = RecordReader::At(path, key);
     for (std::size_t i = 0; i < N && i < m->size(); ++i) {
-        if ((*m)[i].is_object()) ReadJson((*m)[i], out[i]);
+        const std::string item = RecordReader::At(at, i);
+        if ((*m)[i].is_object())
+            ReadJson(r, (*m)[i], item, out[i]);
+        else if (!(*m)[i].is_null())
+            r.Note(item, Platform::TypeProblem("an object", (*m)[i]) + "; refused");
     }
 }
 
@@ -113,6 +194,11 @@ ordered_json RecordsJson(const std::array<T, N>& list) {
     ordered_json a = ordered_json::array();
     for (const auto& r : list) a.push_back(ToJson(r));
     return a;
+}
+
+// Logs what reading changed when the caller did not ask to see it.
+void LogNotes(const Json::RecordNotes& notes, const std::string& what) {
+    for (const auto& line : notes) Platform::Log::Warning(what + ": " + line);
 }
 
 bool IsCanonicalIndex(const std::string& s) {
@@ -150,28 +236,28 @@ ordered_json ToJson(const DB_User_Question& r) {
     return j;
 }
 
-void ReadJson(const json& j, DB_User_Statistic_Race& r) {
-    Json::Read(j, "countWin", r.countWin);
-    Json::Read(j, "countDef", r.countDef);
+void ReadJson(RecordReader& r, const json& j, const std::string& path, DB_User_Statistic_Race& out) {
+    r.Read(j, "countWin", path, out.countWin, 0, DB_User::kMaxCount);
+    r.Read(j, "countDef", path, out.countDef, 0, DB_User::kMaxCount);
 }
 
-void ReadJson(const json& j, DB_User_LevelUnit_Type& r) {
-    Json::Read(j, "currentExperience", r.currentExperience);
-    if (auto m = Member(j, "numbersAbility"); m && m->is_array()) {
-        for (std::size_t i = 0; i < r.numbersAbility.size() && i < m->size(); ++i) {
-            Json::ReadValue((*m)[i], r.numbersAbility[i]);
-        }
+void ReadJson(RecordReader& r, const json& j, const std::string& path, DB_User_LevelUnit_Type& out) {
+    r.Read(j, "currentExperience", path, out.currentExperience, 0, std::numeric_limits<std::int32_t>::max());
+    if (const json* m = r.List(j, "numbersAbility", path, out.numbersAbility.size())) {
+        const std::string at = RecordReader::At(path, "numbersAbility");
+        for (std::size_t i = 0; i < out.numbersAbility.size() && i < m->size(); ++i)
+            r.ReadValue((*m)[i], RecordReader::At(at, i), out.numbersAbility[i], -2147483648.0, 2147483647.0);
     }
 }
 
-void ReadJson(const json& j, DB_User_LevelUnit_Race& r) {
-    if (auto m = Member(j, "baseLevel"); m && m->is_object()) ReadJson(*m, r.baseLevel);
-    ReadRecords(j, "unitsLevel", r.unitsLevel);
+void ReadJson(RecordReader& r, const json& j, const std::string& path, DB_User_LevelUnit_Race& out) {
+    if (const json* m = r.Object(j, "baseLevel", path)) ReadJson(r, *m, RecordReader::At(path, "baseLevel"), out.baseLevel);
+    ReadRecords(r, j, "unitsLevel", path, out.unitsLevel);
 }
 
-void ReadJson(const json& j, DB_User_Question& r) {
-    Json::Read(j, "indexQuestion", r.indexQuestion);
-    ReadVec(j, "progressQuestion", r.progressQuestion);
+void ReadJson(RecordReader& r, const json& j, const std::string& path, DB_User_Question& out) {
+    r.Read(j, "indexQuestion", path, out.indexQuestion);
+    ReadVec(r, j, "progressQuestion", path, out.progressQuestion);
 }
 
 // --- levels -----------------------------------------------------------------------
@@ -258,49 +344,58 @@ ordered_json DB_User::ToJson() const {
     return j;
 }
 
-bool DB_User::ReadJson(const json& j) {
+bool DB_User::ReadJson(const json& j, Json::RecordNotes* notes) {
     if (!j.is_object()) return false;
-    Json::Read(j, "userName", userName);
-    Json::Read(j, "userIndex", userIndex);
-    Json::Read(j, "userIdXsolla", userIdXsolla);
-    ReadVec(j, "lastDateActive", lastDateActive);
-    Json::Read(j, "foodCount", foodCount);
-    Json::Read(j, "foodReservedCount", foodReservedCount);
-    Json::Read(j, "battleCount", battleCount);
-    Json::Read(j, "battleCountWin", battleCountWin);
-    Json::Read(j, "battleCountDef", battleCountDef);
-    Json::Read(j, "lastSelectRace", lastSelectRace);
-    ReadRecords(j, "statisticRaces", statisticRaces);
-    ReadRecords(j, "levelRaces", levelRaces);
-    if (auto m = Member(j, "questions"); m && m->is_array()) {
+    Json::RecordNotes own;
+    RecordReader r(notes ? notes : &own);
+    const double count = kMaxCount;
+    r.Read(j, "userName", "", userName);
+    r.Read(j, "userIndex", "", userIndex);
+    r.Read(j, "userIdXsolla", "", userIdXsolla);
+    ReadDate(r, j, "lastDateActive", lastDateActive);
+    r.Read(j, "foodCount", "", foodCount, 0, count);
+    // The reserve may run one below zero (a battle bought with no supply left).
+    r.Read(j, "foodReservedCount", "", foodReservedCount, -count, count);
+    r.Read(j, "battleCount", "", battleCount, 0, count);
+    r.Read(j, "battleCountWin", "", battleCountWin, 0, count);
+    r.Read(j, "battleCountDef", "", battleCountDef, 0, count);
+    r.Read(j, "lastSelectRace", "", lastSelectRace, 0, kRaces - 1);
+    ReadRecords(r, j, "statisticRaces", "", statisticRaces);
+    ReadRecords(r, j, "levelRaces", "", levelRaces);
+    if (const json* m = r.List(j, "questions", "", 0)) {
         questions.assign(m->size(), DB_User_Question{});
         for (std::size_t i = 0; i < m->size(); ++i) {
-            if ((*m)[i].is_object()) DB::ReadJson((*m)[i], questions[i]);
+            const std::string at = RecordReader::At("questions", i);
+            if ((*m)[i].is_object())
+                DB::ReadJson(r, (*m)[i], at, questions[i]);
+            else if (!(*m)[i].is_null())
+                r.Note(at, Platform::TypeProblem("an object", (*m)[i]) + "; refused, an empty slot");
         }
     }
-    Json::Read(j, "scoreBattlePass", scoreBattlePass);
-    Json::Read(j, "levelBattlePass", levelBattlePass);
-    Json::Read(j, "itemsCount", itemsCount);
-    Json::Read(j, "premiumDays", premiumDays);
-    Json::Read(j, "graphicsValue", graphicsValue);
-    Json::Read(j, "volumeGameValue", volumeGameValue);
-    Json::Read(j, "language", language);
-    ReadVec(j, "cameraSensitivity", cameraSensitivity);
-    Json::Read(j, "cameraScroll", cameraScroll);
-    Json::Read(j, "mobilePlatform", mobilePlatform);
+    r.Read(j, "scoreBattlePass", "", scoreBattlePass, 0, count);
+    r.Read(j, "levelBattlePass", "", levelBattlePass, 0, count);
+    r.Read(j, "itemsCount", "", itemsCount, 0, count);
+    r.Read(j, "premiumDays", "", premiumDays, 0, count);
+    r.Read(j, "graphicsValue", "", graphicsValue, 0, kMaxGraphicsValue);
+    r.Read(j, "volumeGameValue", "", volumeGameValue, 0, 1);
+    r.Read(j, "language", "", language, 0, 1);
+    ReadVec(r, j, "cameraSensitivity", "", cameraSensitivity, 0, 1);
+    r.Read(j, "cameraScroll", "", cameraScroll, 0, 1);
+    r.Read(j, "mobilePlatform", "", mobilePlatform);
+    if (!notes) LogNotes(own, "profile record " + (userIndex.empty() ? std::string("without an index") : userIndex));
     return true;
 }
 
-std::shared_ptr<DB_User> DB_User::FromJson(const json& j) {
+std::shared_ptr<DB_User> DB_User::FromJson(const json& j, Json::RecordNotes* notes) {
     if (!j.is_object()) return nullptr;
     auto user = std::make_shared<DB_User>();
-    user->ReadJson(j);
+    user->ReadJson(j, notes);
     return user;
 }
 
-std::shared_ptr<DB_User> DB_User::Parse(std::string_view text) {
+std::shared_ptr<DB_User> DB_User::Parse(std::string_view text, Json::RecordNotes* notes) {
     auto j = ParseRecordText(text);
-    return j ? FromJson(*j) : nullptr;
+    return j ? FromJson(*j, notes) : nullptr;
 }
 
 std::int32_t DB_User::ParseIndex(const std::string& text) {

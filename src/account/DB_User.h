@@ -17,6 +17,13 @@
 
 namespace Tarnwick::DB {
 
+namespace Json {
+// What reading a stored record did about values it could not take as they
+// stand: one "member: problem; what was done" line each.
+using RecordNotes = std::vector<std::string>;
+class RecordReader;
+}  // namespace Json
+
 using Vector2 = Platform::Vec2;
 using Vector3 = Platform::Vec3;
 
@@ -149,14 +156,21 @@ public:
     DB_User(const DB_User&) = delete;
     DB_User& operator=(const DB_User&) = delete;
 
+    // Counts stay far enough below the 32-bit limit that sums and increments never overflow.
+    static constexpr std::int32_t kMaxCount = 1000000000;
+    static constexpr int kMaxGraphicsValue = 5;
+
     // --- JSON form ---
     nlohmann::ordered_json ToJson() const;
     std::string Dump() const;
-    // Reads the members present in `j`; false (and nothing read) unless `j` is an object.
-    bool ReadJson(const nlohmann::json& j);
-    // A new profile from a stored record; null for anything but a JSON object.
-    static std::shared_ptr<DB_User> FromJson(const nlohmann::json& j);
-    static std::shared_ptr<DB_User> Parse(std::string_view text);
+    // Reads the members present in `j`; false (and nothing read) unless `j` is
+    // an object. Values of the wrong type are refused and values out of range
+    // clamped (see Json::RecordReader); with `notes` null each is logged as a warning.
+    bool ReadJson(const nlohmann::json& j, Json::RecordNotes* notes = nullptr);
+    // A new profile from a stored record; null for anything but a JSON object
+    // (and for text that is malformed, too deep or too large).
+    static std::shared_ptr<DB_User> FromJson(const nlohmann::json& j, Json::RecordNotes* notes = nullptr);
+    static std::shared_ptr<DB_User> Parse(std::string_view text, Json::RecordNotes* notes = nullptr);
 
     // The decimal index, or -1 when the text is empty or not a number.
     static std::int32_t ParseIndex(const std::string& text);
@@ -231,25 +245,48 @@ private:
     Platform::Subscription itemSubscription_;
 };
 
+namespace Json {
+
+// Floats are written by their shortest decimal form, so 0.1f stores as 0.1.
+double FloatValue(float f);
+
+// Reads the members of stored records. A value of the wrong type is refused
+// (the member keeps its value); a number outside its range is clamped to it
+// and a fraction where a whole number belongs is truncated; each is noted.
+class RecordReader {
+public:
+    explicit RecordReader(RecordNotes* notes) : notes_(notes) {}
+
+    static std::string At(const std::string& path, const char* key) { return path.empty() ? key : path + "." + key; }
+    static std::string At(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+    void Read(const nlohmann::json& j, const char* key, const std::string& path, std::int32_t& out,
+              double min = -2147483648.0, double max = 2147483647.0);
+    void Read(const nlohmann::json& j, const char* key, const std::string& path, float& out, double min, double max);
+    void Read(const nlohmann::json& j, const char* key, const std::string& path, bool& out);
+    void Read(const nlohmann::json& j, const char* key, const std::string& path, std::string& out);
+    void ReadValue(const nlohmann::json& v, const std::string& path, std::int32_t& out, double min, double max);
+    // The member when it is an object; null (and noted unless absent) otherwise.
+    const nlohmann::json* Object(const nlohmann::json& j, const char* key, const std::string& path);
+    // The member when it is a list; a length other than `expected` (0: any) is noted.
+    const nlohmann::json* List(const nlohmann::json& j, const char* key, const std::string& path,
+                               std::size_t expected);
+    void Note(const std::string& path, const std::string& what);
+
+private:
+    RecordNotes* notes_;
+};
+
+}  // namespace Json
+
 // JSON form of the nested records (also used by the settings record's tests).
 nlohmann::ordered_json ToJson(const DB_User_Statistic_Race& r);
 nlohmann::ordered_json ToJson(const DB_User_LevelUnit_Type& r);
 nlohmann::ordered_json ToJson(const DB_User_LevelUnit_Race& r);
 nlohmann::ordered_json ToJson(const DB_User_Question& r);
-void ReadJson(const nlohmann::json& j, DB_User_Statistic_Race& r);
-void ReadJson(const nlohmann::json& j, DB_User_LevelUnit_Type& r);
-void ReadJson(const nlohmann::json& j, DB_User_LevelUnit_Race& r);
-void ReadJson(const nlohmann::json& j, DB_User_Question& r);
-
-namespace Json {
-// Floats are written by their shortest decimal form, so 0.1f stores as 0.1.
-double FloatValue(float f);
-// Numbers become 32-bit integers (truncated, clamped); anything else keeps `out`.
-void ReadValue(const nlohmann::json& v, std::int32_t& out);
-void Read(const nlohmann::json& j, const char* key, std::int32_t& out);
-void Read(const nlohmann::json& j, const char* key, float& out);
-void Read(const nlohmann::json& j, const char* key, bool& out);
-void Read(const nlohmann::json& j, const char* key, std::string& out);
-}  // namespace Json
+void ReadJson(Json::RecordReader& r, const nlohmann::json& j, const std::string& path, DB_User_Statistic_Race& out);
+void ReadJson(Json::RecordReader& r, const nlohmann::json& j, const std::string& path, DB_User_LevelUnit_Type& out);
+void ReadJson(Json::RecordReader& r, const nlohmann::json& j, const std::string& path, DB_User_LevelUnit_Race& out);
+void ReadJson(Json::RecordReader& r, const nlohmann::json& j, const std::string& path, DB_User_Question& out);
 
 }  // namespace Tarnwick::DB

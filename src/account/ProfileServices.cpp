@@ -32,7 +32,7 @@ bool DepthWithin(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<nlohmann::json> ParseRecordText(std::string_view text) {
-    if (!DepthWithin(text, kMaxRecordDepth)) return std::nullopt;
+    if (text.size() > kMaxRecordBytes || !DepthWithin(text, kMaxRecordDepth)) return std::nullopt;
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;

@@ -35,7 +35,9 @@ public:
     virtual void SetMasterVolume(float volume) = 0;
 };
 
-// Parses a record text; nothing for malformed or too deeply nested text.
+// A whole profile is a few kilobytes; anything near this is not one.
+inline constexpr std::size_t kMaxRecordBytes = 1u << 20;
+// Parses a record text; nothing for malformed, too deeply nested or too large text.
 std::optional<nlohmann::json> ParseRecordText(std::string_view text);
 
 // The store over HTTP. Engine settings are forwarded to hooks until the

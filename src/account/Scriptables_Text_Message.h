@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/Text_Message.h"
@@ -24,7 +25,9 @@ public:
     void GetFindeMessage(std::int32_t id);
 
     // {"textMessages": [{"name","idMessage","iconMessage","nameMessage":[en,ru],"message":[en,ru]}]}
+    // Throw Platform::DataError listing every problem.
     static std::vector<Text_Message> LoadFile(const std::string& path);
+    static std::vector<Text_Message> ParseText(std::string_view text, const std::string& file);
     static std::string DefaultPath();
 };
 

@@ -1,53 +1,35 @@
 #include "account/TextFilter.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/DataDir.h"
-#include "platform/DataError.h"
+#include "platform/DataReader.h"
 
 namespace Oskan {
 
-using Tarnwick::Platform::DataError;
-using Tarnwick::Platform::DataErrors;
+using Tarnwick::Platform::Count;
+using Tarnwick::Platform::DataNode;
+using Tarnwick::Platform::DataReader;
+using Tarnwick::Platform::Need;
 
 std::string TextFilter::DefaultPath() { return Tarnwick::Platform::DataDir() + "/nickname_filter.json"; }
 
 std::vector<std::string> TextFilter::LoadList(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(Tarnwick::Platform::FormatDataError(path, "", "cannot be read"));
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
-    DataErrors errors(path);
-    if (doc.is_discarded() || !doc.is_object()) {
-        errors.Add("", "not a JSON object");
-        errors.ThrowIfAny();
-    }
-    auto it = doc.find("textFoltrTexts");
-    if (it == doc.end() || !it->is_array()) {
-        errors.Add("textFoltrTexts", "missing or not a list");
-        errors.ThrowIfAny();
-    }
+    return ParseList(DataReader::ReadFile(path), path);
+}
+
+std::vector<std::string> TextFilter::ParseList(std::string_view text, const std::string& file) {
+    DataReader reader(file);
+    const nlohmann::json doc = reader.Parse(text);
+    DataNode root = reader.Root(doc);
+    if (!root.IsObject()) reader.ThrowIfAny();
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        const auto& entry = (*it)[i];
-        const std::string where = "textFoltrTexts[" + std::to_string(i) + "]";
-        if (!entry.is_string()) {
-            errors.Add(where, "not a string");
-            continue;
-        }
-        // An empty fragment would match everywhere and never advance.
-        if (entry.get_ref<const std::string&>().empty()) {
-            errors.Add(where, "empty");
-            continue;
-        }
-        out.push_back(entry.get<std::string>());
+    // An empty fragment would match everywhere and never advance; an empty list filters nothing.
+    for (const DataNode& entry : root.List("textFoltrTexts", Need::Required, Count::AtLeast(1))) {
+        std::string fragment;
+        if (entry.As(fragment, Tarnwick::Platform::Empty::Refused)) out.push_back(std::move(fragment));
     }
-    if (out.empty() && errors.empty()) errors.Add("textFoltrTexts", "empty list");
-    errors.ThrowIfAny();
+    reader.ThrowIfAny();
     return out;
 }
 

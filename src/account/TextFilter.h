@@ -1,6 +1,7 @@
 #pragma once
 // Cleans nicknames as they are typed: every listed fragment is cut out.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Oskan {
@@ -21,6 +22,7 @@ public:
 
     // Reads and checks a fragment list ({"textFoltrTexts": [...]}).
     static std::vector<std::string> LoadList(const std::string& path);
+    static std::vector<std::string> ParseList(std::string_view text, const std::string& file);
     static std::string DefaultPath();
 
     // Applies one list; CheckFiler uses the built-in one.

@@ -1,20 +1,22 @@
 // tarnwick battle: one solo battle against the computer, headless. The local
 // player is a named policy that presses the HUD's own controls.
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "account/Constants.h"
 #include "app/BattleRun.h"
 #include "app/Commands.h"
-#include "cli/Flags.h"
+#include "app/OutputFile.h"
 #include "app/SignedInBattle.h"
-#include "platform/DataError.h"
+#include "cli/Flags.h"
+#include "platform/DataReader.h"
 #include "platform/account/AccountStoreClient.h"
 
 namespace Tarnwick::App {
@@ -66,6 +68,26 @@ void PrintText(const nlohmann::ordered_json& s) {
     const auto& p = s["profile"];
     std::printf("profile: %d battles, %d wins, %d defeats, supply %d\n", p["battleCount"].get<int>(),
                 p["battleCountWin"].get<int>(), p["battleCountDef"].get<int>(), p["supply"].get<int>());
+}
+
+// The profile of --profile: a bounded read, a record that is a JSON object,
+// and a warning for each value refused or clamped on the way in.
+std::shared_ptr<DB::DB_User> ReadProfile(const std::string& path, std::string& error) {
+    try {
+        Platform::DataReader reader(path);
+        const nlohmann::json doc = reader.Parse(Platform::DataReader::ReadFile(path, DB::kMaxRecordBytes), 16);
+        DB::Json::RecordNotes notes;
+        auto profile = DB::DB_User::FromJson(doc, &notes);
+        if (!profile) {
+            error = Platform::FormatDataError(path, "", "must be a profile record (a JSON object)");
+            return nullptr;
+        }
+        for (const auto& note : notes) std::fprintf(stderr, "tarnwick battle: %s: %s\n", path.c_str(), note.c_str());
+        return profile;
+    } catch (const Platform::DataError& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -131,37 +153,26 @@ int Battle(const Args& args) {
     if (useStore) return SignedInBattle(signedIn);
 
     if (!profilePath.empty()) {
-        std::ifstream in(profilePath, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "tarnwick battle: cannot read profile '%s'\n", profilePath.c_str());
-            return kExitUsage;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        options.profile = DB::DB_User::Parse(text.str());
+        std::string error;
+        options.profile = ReadProfile(profilePath, error);
         if (!options.profile) {
-            std::fprintf(stderr, "tarnwick battle: '%s' is not a profile record (a JSON object)\n", profilePath.c_str());
+            std::fprintf(stderr, "tarnwick battle: %s\n", error.c_str());
             return kExitUsage;
         }
     }
-    std::ofstream log;
-    if (!logPath.empty()) {
-        log.open(logPath, std::ios::binary | std::ios::trunc);
-        if (!log) {
-            std::fprintf(stderr, "tarnwick battle: cannot write log '%s'\n", logPath.c_str());
-            return kExitUsage;
-        }
-        options.log = &log;
-    }
-
-    std::ofstream save;
-    if (!savePath.empty()) {
-        save.open(savePath, std::ios::binary | std::ios::trunc);
-        if (!save) {
-            std::fprintf(stderr, "tarnwick battle: cannot write profile '%s'\n", savePath.c_str());
+    // Outputs are checked before the battle and put in place only after it,
+    // so a broken run leaves what was there.
+    std::unique_ptr<OutputFile> log, save;
+    for (auto [path, file] : {std::pair{&logPath, &log}, std::pair{&savePath, &save}}) {
+        if (path->empty()) continue;
+        *file = std::make_unique<OutputFile>(*path);
+        std::string error;
+        if (!(*file)->Open(error)) {
+            std::fprintf(stderr, "tarnwick battle: %s\n", error.c_str());
             return kExitUsage;
         }
     }
+    if (log) options.log = &log->stream();
 
     std::unique_ptr<BattleAssets> assets;
     try {
@@ -172,11 +183,11 @@ int Battle(const Args& args) {
     }
     BattleResult result = RunBattle(*assets, options);
 
-    if (save.is_open()) {
-        save << result.profile->Dump() << "\n";
-        save.flush();
-        if (!save) {
-            std::fprintf(stderr, "tarnwick battle: cannot write profile '%s'\n", savePath.c_str());
+    if (save) save->stream() << result.profile->Dump() << "\n";
+    for (OutputFile* file : {log.get(), save.get()}) {
+        std::string error;
+        if (file && !file->Commit(error)) {
+            std::fprintf(stderr, "tarnwick battle: %s\n", error.c_str());
             return kExitFailure;
         }
     }
@@ -184,6 +195,10 @@ int Battle(const Args& args) {
         std::printf("%s\n", result.summary.dump().c_str());
     else
         PrintText(result.summary);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tarnwick battle: cannot write the summary: %s\n", std::strerror(errno));
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

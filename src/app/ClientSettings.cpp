@@ -1,25 +1,15 @@
 #include "app/ClientSettings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DataDir.h"
-#include "platform/DataError.h"
+#include "platform/DataReader.h"
 
 namespace Tarnwick::App {
 
 namespace {
-
-void ReadString(const nlohmann::json& doc, const char* key, std::string& out, Platform::DataErrors& errors) {
-    auto it = doc.find(key);
-    if (it == doc.end()) return;
-    if (!it->is_string()) errors.Add(key, "not a string");
-    else out = it->get<std::string>();
-}
 
 void FromEnv(const char* name, std::string& out) {
     if (const char* v = std::getenv(name); v && *v) out = v;
@@ -30,35 +20,26 @@ void FromEnv(const char* name, std::string& out) {
 std::string ClientSettings::DefaultPath() { return Platform::DataDir() + "/settings.json"; }
 
 ClientSettings ClientSettings::LoadFile(const std::string& path) {
-    Platform::DataErrors errors(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.Add("", "cannot be read");
-        errors.ThrowIfAny();
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        errors.Add("", "not a JSON object");
-        errors.ThrowIfAny();
-    }
+    return ParseText(Platform::DataReader::ReadFile(path), path);
+}
+
+ClientSettings ClientSettings::ParseText(std::string_view text, const std::string& file) {
+    using Platform::Need;
+    Platform::DataReader reader(file);
+    const nlohmann::json doc = reader.Parse(text);
+    Platform::DataNode root = reader.Root(doc);
+    if (!root.IsObject()) reader.ThrowIfAny();
     ClientSettings s;
-    ReadString(doc, "storeUrl", s.storeUrl, errors);
-    ReadString(doc, "versionGame", s.versionGame, errors);
-    ReadString(doc, "adminName", s.adminName, errors);
-    ReadString(doc, "demoUserName", s.demoUserName, errors);
-    ReadString(doc, "demoUserPassword", s.demoUserPassword, errors);
-    ReadString(doc, "timeSourceUrl", s.timeSourceUrl, errors);
-    if (auto it = doc.find("searchGameTimerStart"); it != doc.end()) {
-        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 3600)
-            errors.Add("searchGameTimerStart", "needs a whole number of seconds from 0 to 3600");
-        else
-            s.searchGameTimerStart = static_cast<std::int32_t>(it->get<long long>());
-    }
+    root.Read("storeUrl", s.storeUrl, Need::Optional);
+    root.Read("versionGame", s.versionGame, Need::Optional);
+    root.Read("adminName", s.adminName, Need::Optional);
+    root.Read("demoUserName", s.demoUserName, Need::Optional);
+    root.Read("demoUserPassword", s.demoUserPassword, Need::Optional);
+    root.Read("timeSourceUrl", s.timeSourceUrl, Need::Optional);
+    root.Read("searchGameTimerStart", s.searchGameTimerStart, Need::Optional, Platform::Range::Between(0, 3600));
     if (s.versionGame.find('-') == std::string::npos)
-        errors.Add("versionGame", "needs a \"-\" between the version and its suffix");
-    errors.ThrowIfAny();
+        reader.Add("versionGame", "needs a \"-\" between the version and its suffix");
+    reader.ThrowIfAny();
     s.storeUrl = NormalisedUrl(s.storeUrl);
     return s;
 }

@@ -5,6 +5,7 @@
 // environment, then by flags. The demo credentials are never printed.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "account/GameManager.h"
 
@@ -25,6 +26,7 @@ struct ClientSettings {
     static std::string DefaultPath();
     // Throws Platform::DataError for a missing or malformed file.
     static ClientSettings LoadFile(const std::string& path);
+    static ClientSettings ParseText(std::string_view text, const std::string& file);
     // The file named by TARNWICK_SETTINGS or the default one, then the
     // environment (TARNWICK_STORE, TARNWICK_GAME_VERSION,
     // TARNWICK_ADMIN_ACCOUNT, TARNWICK_DEMO_LOGIN, TARNWICK_DEMO_PASSWORD,

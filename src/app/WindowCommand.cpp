@@ -91,7 +91,9 @@ std::vector<Press> ParsePresses(const std::string& list) {
 // the enemy building, and the sky and sun the scene driver chose.
 class BattleAdapter final : public Render::SceneAdapter {
 public:
-    explicit BattleAdapter(BattleScene& battle) : battle_(battle) {}
+    BattleAdapter(BattleScene& battle, const Catalogue& catalogue) : battle_(battle), catalogue_(catalogue) {}
+
+    std::vector<Render::ModelLook> ModelLooks() override { return CatalogueLooks(catalogue_); }
 
     void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override {
         for (System::System_Unit* u : scene.FindObjectsOfType<System::System_Unit>()) {
@@ -135,6 +137,7 @@ public:
 
 private:
     BattleScene& battle_;
+    const Catalogue& catalogue_;
 };
 
 // The window's solo battle: assets, scene, the player's profile and input.
@@ -171,7 +174,7 @@ struct QuickBattle {
         });
         Input::Input_Transmitting::Install(input, cursor);
         Input::Input_Transmitting::Enable();
-        adapter = std::make_unique<BattleAdapter>(*battle);
+        adapter = std::make_unique<BattleAdapter>(*battle, *assets->catalogue);
         battle->StartSoloBattle();
     }
 };

@@ -102,6 +102,34 @@ public:
 
 }  // namespace
 
+std::vector<Render::ModelLook> CatalogueLooks(const Catalogue& catalogue) {
+    std::vector<Render::ModelLook> out;
+    for (const auto& [mesh, look] : catalogue.Looks()) {
+        Render::ModelLook l;
+        l.mesh = mesh;
+        switch (look.kind) {
+            case ModelLook::Kind::Unit: l.kind = Render::ModelKind::Unit; break;
+            case ModelLook::Kind::Weapon: l.kind = Render::ModelKind::Weapon; break;
+            case ModelLook::Kind::Building: l.kind = Render::ModelKind::Building; break;
+            case ModelLook::Kind::Shell: l.kind = Render::ModelKind::Shell; break;
+            case ModelLook::Kind::Blood: l.kind = Render::ModelKind::Blood; break;
+            case ModelLook::Kind::Terrain: l.kind = Render::ModelKind::Terrain; break;
+        }
+        l.model = look.model;
+        l.hasColor = look.hasColor;
+        l.color = look.color;
+        l.width = look.width;
+        l.length = look.length;
+        l.level = look.level;
+        l.parts = look.parts;
+        l.glowRadius = look.glowRadius;
+        l.glowColor = look.glowColor;
+        l.size = look.size;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 struct CatalogueScene::Impl {
     std::vector<Ref<Marcher>> units;
     std::vector<Ref<GameObject>> buildings;

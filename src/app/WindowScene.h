@@ -18,6 +18,9 @@
 
 namespace Tarnwick::App {
 
+// The catalogue's looks as the window takes them, one per mesh name.
+std::vector<Render::ModelLook> CatalogueLooks(const Catalogue& catalogue);
+
 class CatalogueScene : public Render::SceneAdapter {
 public:
     struct Options {
@@ -40,6 +43,7 @@ public:
 
     void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override;
     Render::Environment GetEnvironment(Platform::Scene& scene) override;
+    std::vector<Render::ModelLook> ModelLooks() override { return CatalogueLooks(*catalogue_); }
 
 private:
     void BuildHud();

@@ -1,387 +1,290 @@
 #include "catalogue/Catalogue.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DataDir.h"
+#include "platform/DataReader.h"
 
 namespace Tarnwick {
 
 using nlohmann::json;
-using Platform::DataErrors;
+using Platform::Count;
+using Platform::DataNode;
+using Platform::DataReader;
+using Platform::Empty;
+using Platform::Need;
+using Platform::Range;
 
 namespace {
 
-// Reads one JSON object, reporting problems under its path.
-class Node {
-public:
-    Node(const json& j, std::string path, DataErrors& errors) : j_(j), path_(std::move(path)), errors_(errors) {}
+constexpr std::array<const char*, 5> kWeaponTypes{"oneHand", "twoHand", "bow", "stab", "shield"};
+constexpr std::array<const char*, 2> kAttackTypes{"melee", "range"};
+constexpr std::array<const char*, 4> kWeaponBones{"leftHand", "rightHand", "leftForearm", "rightForearm"};
+constexpr std::array<const char*, 2> kEffectKinds{"blood", "terrain"};
+const std::vector<std::string_view> kUnitShapes{"humanoid"};
+const std::vector<std::string_view> kWeaponShapes{"blade", "spear", "bow", "shield"};
+const std::vector<std::string_view> kBuildingShapes{"tower", "keep", "hut", "crypt", "block"};
+const std::vector<std::string_view> kShellShapes{"arrow", "bolt"};
+const std::vector<std::string_view> kBodyParts{"hood", "helmet", "pauldrons", "cape", "mount", "ears", "jaw"};
 
-    const std::string& path() const { return path_; }
-    std::string At(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
-    std::string At(std::size_t i) const { return path_ + "[" + std::to_string(i) + "]"; }
-    void Error(const std::string& key, const std::string& problem) const { errors_.Add(key.empty() ? path_ : At(key), problem); }
-    bool IsObject() const { return j_.is_object(); }
-    bool Has(const std::string& key) const { return j_.is_object() && j_.contains(key) && !j_.at(key).is_null(); }
-    const json& Raw(const std::string& key) const { return j_.at(key); }
+// Designer values are generous but stay far from where the arithmetic of a
+// battle breaks: no negative prices or times, no zero health, percentages.
+constexpr Range kAmount = Range::Between(0, 1e6);  // attack, damage, armour, reward
+constexpr Range kHealth = Range::AboveAndAtMost(0, 1e9);
+constexpr Range kSeconds = Range::Between(0, 3600);
+constexpr Range kDistance = Range::Between(0, 1000);
+constexpr Range kLocal = Range::Between(-1000, 1000);  // positions inside a model
+constexpr Range kDegrees = Range::Between(-360, 360);
+constexpr Range kPrice = Range::Between(0, 1e9);
+constexpr Range kPercent = Range::Between(0, 100);
 
-    // The member as an object node; reports and returns nothing when absent or not an object.
-    std::optional<Node> Object(const std::string& key, bool required = true) const {
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return std::nullopt;
-        }
-        if (!j_.at(key).is_object()) {
-            Error(key, "expected an object");
-            return std::nullopt;
-        }
-        return Node(j_.at(key), At(key), errors_);
-    }
-    // The member as an array of nodes.
-    std::vector<Node> Array(const std::string& key, bool required = true) const {
-        std::vector<Node> out;
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return out;
-        }
-        const json& a = j_.at(key);
-        if (!a.is_array()) {
-            Error(key, "expected an array");
-            return out;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) out.emplace_back(a[i], At(key) + "[" + std::to_string(i) + "]", errors_);
-        return out;
-    }
-    float Number(const std::string& key, float fallback, bool required = true, float min = -1e30f) const {
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return fallback;
-        }
-        const json& v = j_.at(key);
-        if (!v.is_number()) {
-            Error(key, "expected a number");
-            return fallback;
-        }
-        float f = v.get<float>();
-        if (f < min) {
-            Error(key, "must be at least " + Short(min));
-            return fallback;
-        }
-        return f;
-    }
-    int Integer(const std::string& key, int fallback, bool required = true, int min = -2147483647) const {
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return fallback;
-        }
-        const json& v = j_.at(key);
-        if (!v.is_number_integer()) {
-            Error(key, "expected an integer");
-            return fallback;
-        }
-        auto i = v.get<long long>();
-        if (i < min || i > 2147483647) {
-            Error(key, "must be between " + std::to_string(min) + " and 2147483647");
-            return fallback;
-        }
-        return static_cast<int>(i);
-    }
-    bool Bool(const std::string& key, bool fallback) const {
-        if (!Has(key)) return fallback;
-        if (!j_.at(key).is_boolean()) {
-            Error(key, "expected true or false");
-            return fallback;
-        }
-        return j_.at(key).get<bool>();
-    }
-    std::string String(const std::string& key, bool required = true) const {
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return {};
-        }
-        if (!j_.at(key).is_string()) {
-            Error(key, "expected a string");
-            return {};
-        }
-        return j_.at(key).get<std::string>();
-    }
-    Texts2 Texts(const std::string& key, bool required = true) const {
-        Texts2 out{"", ""};
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return out;
-        }
-        const json& a = j_.at(key);
-        if (!a.is_array() || a.size() != 2 || !a[0].is_string() || !a[1].is_string()) {
-            Error(key, "expected two texts (English, Russian)");
-            return out;
-        }
-        return {a[0].get<std::string>(), a[1].get<std::string>()};
-    }
-    Platform::Vec3 Vec(const std::string& key, Platform::Vec3 fallback, bool required = false) const {
-        if (!Has(key)) {
-            if (required) Error(key, "missing");
-            return fallback;
-        }
-        const json& a = j_.at(key);
-        if (!a.is_array() || a.size() != 3 || !a[0].is_number() || !a[1].is_number() || !a[2].is_number()) {
-            Error(key, "expected three numbers");
-            return fallback;
-        }
-        return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>()};
-    }
-    Platform::Color Colour(const std::string& key) const {
-        Platform::Vec3 v = Vec(key, {1, 1, 1});
-        return {v.x, v.y, v.z, 1};
-    }
-    template <typename E>
-    E Enum(const std::string& key, std::optional<E> (*parse)(std::string_view), E fallback, const char* what) const {
-        std::string s = String(key);
-        if (s.empty()) return fallback;
-        auto e = parse(s);
-        if (!e) {
-            Error(key, std::string("unknown ") + what + " \"" + s + "\"");
-            return fallback;
-        }
-        return *e;
-    }
-
-private:
-    static std::string Short(float f) {
-        std::ostringstream o;
-        o << f;
-        return o.str();
-    }
-    const json& j_;
-    std::string path_;
-    DataErrors& errors_;
-};
-
-template <typename E, std::size_t N>
-std::optional<E> ParseNamed(const std::array<const char*, N>& names, std::string_view s) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (s == names[i]) return static_cast<E>(i);
-    return std::nullopt;
+template <typename E, int N>
+std::vector<std::string_view> NamesOf() {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < N; ++i) names.push_back(ToString(static_cast<E>(i)));
+    return names;
 }
-std::optional<System::WeaponType> ParseWeaponType(std::string_view s) {
-    return ParseNamed<System::WeaponType>(std::array{"oneHand", "twoHand", "bow", "stab", "shield"}, s);
-}
-std::optional<System::AttackType> ParseAttackType(std::string_view s) {
-    return ParseNamed<System::AttackType>(std::array{"melee", "range"}, s);
-}
-std::optional<System::WeaponBone> ParseWeaponBone(std::string_view s) {
-    return ParseNamed<System::WeaponBone>(std::array{"leftHand", "rightHand", "leftForearm", "rightForearm"}, s);
+
+// How far a bonus of each kind may go: a fraction taken off a price or a time
+// must leave something; a fraction added may at most take the value to zero.
+Range BonusRange(TypeStats kind) {
+    switch (kind) {
+        case TypeStats::priceGold:
+        case TypeStats::timePurchase:
+        case TypeStats::incomeTime: return Range::Between(-100, 0.99);
+        case TypeStats::health:
+        case TypeStats::attack:
+        case TypeStats::armor:
+        case TypeStats::speedAttack:
+        case TypeStats::speedMove:
+        case TypeStats::dodge:
+        case TypeStats::rangeAttack: return Range::Between(-1, 100);
+        default: return Range::Between(-1e6, 1e6);
+    }
 }
 
 }  // namespace
 
 class CatalogueLoader {
 public:
-    CatalogueLoader(Catalogue& c, DataErrors& e, ModelBuilders b) : cat_(c), errors_(e), builders_(std::move(b)) {}
+    CatalogueLoader(Catalogue& c, DataReader& reader, ModelBuilders b)
+        : cat_(c), reader_(reader), builders_(std::move(b)) {}
 
-    void Load(const json& root) {
-        Node top(root, "", errors_);
-        if (!top.IsObject()) {
-            errors_.Add("", "expected a JSON object");
-            return;
-        }
+    void Load(const DataNode& top) {
+        if (!top.IsObject()) return;
         // Models first: everything else refers to them by name.
-        if (auto shells = top.Object("shells"); shells) LoadShells(root.at("shells"), *shells);
-        if (auto effects = top.Object("effects"); effects) LoadEffects(root.at("effects"), *effects);
-        if (auto weapons = top.Object("weapons"); weapons) LoadWeapons(root.at("weapons"), *weapons);
-        if (auto buildings = top.Object("buildings"); buildings) LoadBuildings(root.at("buildings"), *buildings);
+        if (auto shells = top.Object("shells", Need::Required))
+            EachModel(*shells, [&](auto& n, auto& k) { Shell(n, k); });
+        if (auto effects = top.Object("effects", Need::Required))
+            EachModel(*effects, [&](auto& n, auto& k) { Effect(n, k); });
+        if (auto weapons = top.Object("weapons", Need::Required))
+            EachModel(*weapons, [&](auto& n, auto& k) { Weapon(n, k); });
+        if (auto buildings = top.Object("buildings", Need::Required))
+            EachModel(*buildings, [&](auto& n, auto& k) { Building(n, k); });
         LoadRaces(top);
         LoadBehaviors(top);
     }
 
 private:
     template <typename Fn>
-    void EachMember(const json& obj, const Node& parent, Fn&& fn) {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (!it->is_object()) {
-                parent.Error(it.key(), "expected an object");
+    void EachModel(const DataNode& section, Fn&& fn) {
+        for (const auto& [name, n] : section.Members()) {
+            if (!n.IsObject()) continue;
+            if (name.empty()) {
+                n.Error("a model needs a name");
                 continue;
             }
-            fn(it.key(), Node(*it, parent.At(it.key()), errors_));
+            fn(n, name);
         }
     }
 
-    void LoadShells(const json& obj, const Node& parent) {
-        EachMember(obj, parent, [&](const std::string& name, const Node& n) {
-            ShellSpec s;
-            s.name = name;
-            s.speed = n.Number("speed", 1, true, 0.001f);
-            s.hitDestroy = n.Bool("hitDestroy", true);
-            s.color = n.Colour("color");
-            s.size = n.Number("size", 0.3f, false, 0.01f);
-            cat_.shells_[name] = s;
-            // The loader is gone when prefabs build: capture the catalogue and builder.
-            RegisterModel(name, [cat = &cat_, build = builders_.shell, name](Platform::GameObject& root) {
-                if (build) build(root, cat->shells_.at(name));
-            });
+    void Shell(const DataNode& n, const std::string& name) {
+        ShellSpec s;
+        s.name = name;
+        n.Read("speed", s.speed, Need::Required, Range::Between(0.001, 1000));
+        n.Read("hitDestroy", s.hitDestroy, Need::Optional);
+        s.color = Platform::Color::white();
+        n.Read("color", s.color, Need::Optional);
+        n.Read("size", s.size, Need::Optional, Range::Between(0.01, 100));
+        cat_.shells_[name] = s;
+        ModelLook look;
+        if (ReadLook(n, ModelLook::Kind::Shell, kShellShapes, look)) {
+            look.size = {s.size, s.size, s.size};
+            AddLook(n, name, look);
+        }
+        // The loader is gone when prefabs build: capture the catalogue and builder.
+        RegisterModel(n, name, [cat = &cat_, build = builders_.shell, name](Platform::GameObject& root) {
+            if (build) build(root, cat->shells_.at(name));
         });
     }
 
-    void LoadEffects(const json& obj, const Node& parent) {
-        EachMember(obj, parent, [&](const std::string& name, const Node& n) {
-            EffectSpec e;
-            e.name = name;
-            e.kind = n.String("kind");
-            if (!e.kind.empty() && e.kind != "blood" && e.kind != "terrain") n.Error("kind", "expected \"blood\" or \"terrain\"");
-            e.color = n.Colour("color");
-            e.size = n.Vec("size", {1, 1, 1});
-            e.lifetime = n.Number("lifetime", 1, false, 0);
-            cat_.effects_[name] = e;
-            RegisterModel(name, [cat = &cat_, build = builders_.effect, name](Platform::GameObject& root) {
-                if (build) build(root, cat->effects_.at(name));
-            });
+    void Effect(const DataNode& n, const std::string& name) {
+        EffectSpec e;
+        e.name = name;
+        std::size_t kind = 0;
+        if (n.ReadName("kind", kind, kEffectKinds, Need::Required)) e.kind = kEffectKinds[kind];
+        e.color = Platform::Color::white();
+        n.Read("color", e.color, Need::Optional);
+        n.Read("size", e.size, Need::Optional, Range::AboveAndAtMost(0, 1000));
+        n.Read("lifetime", e.lifetime, Need::Optional, kSeconds);
+        cat_.effects_[name] = e;
+        if (!e.kind.empty()) {
+            ModelLook look;
+            look.kind = e.kind == "blood" ? ModelLook::Kind::Blood : ModelLook::Kind::Terrain;
+            look.model = e.kind;
+            AddLook(n, name, look);
+        }
+        RegisterModel(n, name, [cat = &cat_, build = builders_.effect, name](Platform::GameObject& root) {
+            if (build) build(root, cat->effects_.at(name));
         });
     }
 
-    void LoadWeapons(const json& obj, const Node& parent) {
-        EachMember(obj, parent, [&](const std::string& name, const Node& n) {
-            auto w = std::make_unique<WeaponTemplate>();
-            w->name = name;
-            w->weaponType = n.Enum("weaponType", ParseWeaponType, System::WeaponType::oneHand, "weapon type");
-            w->attackType = n.Enum("attackType", ParseAttackType, System::AttackType::melee, "attack type");
-            w->weaponBone = n.Enum("weaponBone", ParseWeaponBone, System::WeaponBone::rightHand, "bone");
-            w->offsetPosition = n.Vec("offsetPosition", {});
-            w->spawnRotation = n.Vec("spawnRotation", {});
-            w->weaponCharacteristics.attack = n.Number("attack", 0, w->weaponType != System::WeaponType::shield, 0);
-            w->weaponCharacteristics.attackSpeed = n.Number("attackSpeed", 1, w->weaponType != System::WeaponType::shield, 0);
-            w->weaponCharacteristics.attackDistance = n.Number("attackDistance", 0, false, 0);
-            w->weaponCharacteristics.armor = n.Number("armor", 0, false);
-            w->indexClipGPUI = n.Integer("indexClipGPUI", 0, false, 0);
-            std::string shell = n.String("shell", false);
-            if (!shell.empty()) w->weaponCharacteristics.shell = ShellRef(n, "shell", shell);
-            if (w->attackType == System::AttackType::range && shell.empty()) n.Error("shell", "a ranged weapon needs a projectile");
-            if (w->weaponType == System::WeaponType::shield && w->attackType == System::AttackType::range)
-                n.Error("attackType", "a shield cannot be a ranged weapon");
-            w->audioClips = {name + "_hit"};
-            WeaponTemplate* tmpl = w.get();
-            cat_.weapons_[name] = std::move(w);
-            tmpl->weaponObject = &cat_.prefabs.Register({name, [build = builders_.weapon, tmpl](Platform::GameObject& root) {
+    void Weapon(const DataNode& n, const std::string& name) {
+        auto w = std::make_unique<WeaponTemplate>();
+        w->name = name;
+        n.ReadName("weaponType", w->weaponType, kWeaponTypes, Need::Required);
+        n.ReadName("attackType", w->attackType, kAttackTypes, Need::Required);
+        n.ReadName("weaponBone", w->weaponBone, kWeaponBones, Need::Required);
+        n.Read("offsetPosition", w->offsetPosition, Need::Optional, kLocal);
+        n.Read("spawnRotation", w->spawnRotation, Need::Optional, kDegrees);
+        const bool shield = w->weaponType == System::WeaponType::shield;
+        auto& c = w->weaponCharacteristics;
+        n.Read("attack", c.attack, shield ? Need::Optional : Need::Required, kAmount);
+        // A pause of zero would strike every frame.
+        n.Read("attackSpeed", c.attackSpeed, shield ? Need::Optional : Need::Required, Range::Between(0.01, 3600));
+        n.Read("attackDistance", c.attackDistance, Need::Optional, kDistance);
+        n.Read("armor", c.armor, Need::Optional, kAmount);
+        n.Read("indexClipGPUI", w->indexClipGPUI, Need::Optional, Range::AtLeast(0));
+        std::string shell;
+        if (n.Read("shell", shell, Need::Optional, Empty::Refused)) c.shell = ShellRef(n, "shell", shell);
+        if (w->attackType == System::AttackType::range && shell.empty())
+            n.Error("shell", "a ranged weapon needs a projectile");
+        if (shield && w->attackType == System::AttackType::range)
+            n.Error("attackType", "a shield cannot be a ranged weapon");
+        w->audioClips = {name + "_hit"};
+        ModelLook look;
+        if (ReadLook(n, ModelLook::Kind::Weapon, kWeaponShapes, look)) AddLook(n, name, look);
+        WeaponTemplate* tmpl = w.get();
+        cat_.weapons_[name] = std::move(w);
+        if (!RegisterModel(n, name, [build = builders_.weapon, tmpl](Platform::GameObject& root) {
                 if (build) build(root, *tmpl);
-            }});
+            }))
+            return;
+        tmpl->weaponObject = cat_.prefabs.Get(name);
+    }
+
+    void Building(const DataNode& n, const std::string& name) {
+        BuildingSpec b;
+        b.name = name;
+        n.Read("mesh", b.mesh, Need::Optional, Empty::Refused);
+        if (b.mesh.empty()) b.mesh = name;
+        n.Read("size", b.size, Need::Required, Range::AboveAndAtMost(0, 1000));
+        b.color = Platform::Color::white();
+        n.Read("color", b.color, Need::Optional);
+        for (const DataNode& t : n.List("turrets", Need::Required)) {
+            if (!t.IsObject()) continue;
+            TurretSpec ts;
+            t.Read("position", ts.position, Need::Required, kLocal);
+            t.Read("damage", ts.damage, Need::Required, kAmount);
+            t.Read("distanceAttack", ts.distanceAttack, Need::Required, kDistance);
+            t.Read("cooldown", ts.cooldown, Need::Required, Range::Between(0.01, 3600));
+            std::string shell;
+            if (t.Read("shell", shell, Need::Required, Empty::Refused)) ts.shell = ShellRef(t, "shell", shell);
+            b.turrets.push_back(ts);
+        }
+        for (auto [member, list] :
+             {std::pair{"hitPointsMelee", &b.hitPointsMelee}, std::pair{"hitPointsRange", &b.hitPointsRange}}) {
+            for (const DataNode& p : n.List(member, Need::Required, Count::AtLeast(1))) {
+                Platform::Vec3 v;
+                if (p.As(v, kLocal)) list->push_back(v);
+            }
+        }
+        ModelLook look;
+        if (ReadLook(n, ModelLook::Kind::Building, kBuildingShapes, look)) {
+            look.size = b.size;
+            AddLook(n, b.mesh, look);
+        }
+        cat_.buildings_[name] = b;
+        RegisterModel(n, name, [cat = &cat_, build = builders_.building, name](Platform::GameObject& root) {
+            if (build) build(root, cat->buildings_.at(name));
         });
     }
 
-    void LoadBuildings(const json& obj, const Node& parent) {
-        EachMember(obj, parent, [&](const std::string& name, const Node& n) {
-            BuildingSpec b;
-            b.name = name;
-            b.mesh = n.String("mesh", false);
-            if (b.mesh.empty()) b.mesh = name;
-            b.size = n.Vec("size", {10, 6, 10}, true);
-            if (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0) n.Error("size", "every side must be above 0");
-            b.color = n.Colour("color");
-            for (const Node& t : n.Array("turrets")) {
-                TurretSpec ts;
-                ts.position = t.Vec("position", {}, true);
-                ts.damage = t.Number("damage", 0, true, 0);
-                ts.distanceAttack = t.Number("distanceAttack", 0, true, 0);
-                ts.cooldown = t.Number("cooldown", 1, true, 0.01f);
-                std::string shell = t.String("shell");
-                if (!shell.empty()) ts.shell = ShellRef(t, "shell", shell);
-                b.turrets.push_back(ts);
-            }
-            for (const char* key : {"hitPointsMelee", "hitPointsRange"}) {
-                auto& list = std::string(key) == "hitPointsMelee" ? b.hitPointsMelee : b.hitPointsRange;
-                const json& raw = n.Has(key) ? n.Raw(key) : json();
-                if (!raw.is_array() || raw.empty()) {
-                    n.Error(key, "expected a non-empty list of positions");
-                    continue;
-                }
-                for (std::size_t i = 0; i < raw.size(); ++i) {
-                    const json& p = raw[i];
-                    if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number()) {
-                        errors_.Add(n.At(key) + "[" + std::to_string(i) + "]", "expected three numbers");
-                        continue;
-                    }
-                    list.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
-                }
-            }
-            cat_.buildings_[name] = b;
-            RegisterModel(name, [cat = &cat_, build = builders_.building, name](Platform::GameObject& root) {
-                if (build) build(root, cat->buildings_.at(name));
-            });
-        });
-    }
-
-    void LoadRaces(const Node& top) {
-        std::vector<Node> races = top.Array("races");
-        if (!races.empty() && races.size() != static_cast<std::size_t>(kRaceCount))
-            top.Error("races", "expected " + std::to_string(kRaceCount) + " races, found " + std::to_string(races.size()));
+    void LoadRaces(const DataNode& top) {
+        const std::vector<DataNode> races = top.List("races", Need::Required, Count::Exactly(kRaceCount));
         std::set<int> seen;
-        for (const Node& r : races) {
+        for (const DataNode& r : races) {
             auto race = std::make_unique<Scriptables_Unit_Race>();
-            race->typeRace = r.Enum("typeRace", ParseTypeRace, TypeRace::elfs, "race");
-            if (!seen.insert(static_cast<int>(race->typeRace)).second) r.Error("typeRace", "race listed twice");
-            race->blodEffect = EffectRef(r, "blodEffect", "blood");
-            race->baseTerrain = EffectRef(r, "baseTerrain", "terrain");
+            if (r.IsObject()) {
+                if (r.ReadName("typeRace", race->typeRace, NamesOf<TypeRace, kRaceCount>(), Need::Required) &&
+                    !seen.insert(static_cast<int>(race->typeRace)).second)
+                    r.Error("typeRace", Platform::TwiceProblem("race", ToString(race->typeRace)));
+                race->blodEffect = EffectRef(r, "blodEffect", "blood");
+                race->baseTerrain = EffectRef(r, "baseTerrain", "terrain");
+            }
             cat_.races.push_back(race.get());
             cat_.raceStore_.push_back(std::move(race));
         }
         // Weapons of a weapon bonus are looked up by race number, so every race must exist first.
         for (std::size_t i = 0; i < races.size(); ++i) {
-            const Node& r = races[i];
+            const DataNode& r = races[i];
+            if (!r.value().is_object()) continue;
             Scriptables_Unit_Race& race = *cat_.raceStore_[i];
-            std::vector<Node> types = r.Array("unitTypes");
-            if (!types.empty() && types.size() != static_cast<std::size_t>(kUnitTypesPerRace))
-                r.Error("unitTypes", "expected " + std::to_string(kUnitTypesPerRace) + " unit types, found " +
-                                         std::to_string(types.size()));
-            for (const Node& t : types) race.unitTypes.push_back(LoadUnitType(t, false));
-            if (auto base = r.Object("raceBace")) race.raceBace = LoadUnitType(*base, true);
+            for (const DataNode& t : r.List("unitTypes", Need::Required, Count::Exactly(kUnitTypesPerRace)))
+                if (t.IsObject()) race.unitTypes.push_back(LoadUnitType(t, false));
+            if (auto base = r.Object("raceBace", Need::Required)) race.raceBace = LoadUnitType(*base, true);
         }
     }
 
-    Scriptables_Unit_Type* LoadUnitType(const Node& n, bool isBase) {
+    Scriptables_Unit_Type* LoadUnitType(const DataNode& n, bool isBase) {
         auto t = std::make_unique<Scriptables_Unit_Type>();
-        t->gameUnitNames = n.Texts("gameUnitNames");
-        t->gameRaceNames = n.Texts("gameRaceNames");
-        t->priceGold = n.Integer("priceGold", 0, true, 0);
-        t->timePurchase = n.Number("timePurchase", 0, true, 0);
-        t->health = n.Number("health", 1, true, 0.001f);
-        t->armor = n.Number("armor", 0, true, 0);
-        t->attackSpeedFactor = n.Number("attackSpeedFactor", isBase ? 0 : 1, !isBase);
+        n.Read("gameUnitNames", t->gameUnitNames, Need::Required);
+        n.Read("gameRaceNames", t->gameRaceNames, Need::Required);
+        n.Read("priceGold", t->priceGold, Need::Required, kPrice);
+        n.Read("timePurchase", t->timePurchase, Need::Required, kSeconds);
+        n.Read("health", t->health, Need::Required, kHealth);
+        n.Read("armor", t->armor, Need::Required, kAmount);
         if (isBase) {
-            for (const char* key : {"weapon", "shield", "unitClassName"})
+            // Taken off the base's factor at every level.
+            t->attackSpeedFactor = 0;
+            n.Read("attackSpeedFactor", t->attackSpeedFactor, Need::Optional, Range::Between(0, 1));
+            for (const char* key : {"weapon", "shield", "unitClassName", "look"})
                 if (n.Has(key)) n.Error(key, "a base has no such field");
-            const json& list = n.Has("prefabsBases") ? n.Raw("prefabsBases") : json();
-            if (!list.is_array() || list.size() != 3) {
-                n.Error("prefabsBases", "expected three building models, one per level");
-            } else {
-                for (std::size_t i = 0; i < list.size(); ++i) {
-                    std::string path = n.At("prefabsBases") + "[" + std::to_string(i) + "]";
-                    if (!list[i].is_string() || !cat_.buildings_.count(list[i].get<std::string>()))
-                        errors_.Add(path, "unknown building model");
-                    else
-                        t->prefabsBases.push_back(cat_.prefabs.Get(list[i].get<std::string>()));
-                }
+            for (const DataNode& b : n.List("prefabsBases", Need::Required, Count::Exactly(3))) {
+                std::string name;
+                if (!b.As(name)) continue;
+                if (!cat_.buildings_.count(name))
+                    b.Error(Platform::NoSuchProblem("building model", name));
+                else
+                    t->prefabsBases.push_back(cat_.prefabs.Get(name));
             }
         } else {
-            t->unitClassName = n.String("unitClassName");
-            t->skinUnit = n.String("skinUnit");
-            t->weapon = WeaponRef(n, "weapon", n.String("weapon"));
-            t->hasShield = n.Bool("hasShield", false);
-            std::string shield = n.String("shield", t->hasShield);
-            if (!shield.empty()) {
+            n.Read("attackSpeedFactor", t->attackSpeedFactor, Need::Required, Range::AboveAndAtMost(0, 100));
+            n.Read("unitClassName", t->unitClassName, Need::Required, Empty::Refused);
+            n.Read("skinUnit", t->skinUnit, Need::Required, Empty::Refused);
+            std::string weapon;
+            if (n.Read("weapon", weapon, Need::Required, Empty::Refused)) t->weapon = WeaponRef(n, "weapon", weapon);
+            n.Read("hasShield", t->hasShield, Need::Optional);
+            std::string shield;
+            if (n.Read("shield", shield, t->hasShield ? Need::Required : Need::Optional, Empty::Refused)) {
                 t->shield = WeaponRef(n, "shield", shield);
                 if (t->shield && t->shield->weaponType != System::WeaponType::shield) n.Error("shield", "not a shield");
             }
-            if (t->weapon && t->weapon->weaponType == System::WeaponType::shield) n.Error("weapon", "a shield is not a weapon");
-            t->priceFood = n.Integer("priceFood", 0, false, 0);
-            t->reward = n.Number("reward", 0, true, 0);
-            t->speedMove = n.Number("speedMove", 0, true, 0.01f);
-            const json& d = n.Has("dodge") ? n.Raw("dodge") : json();
-            if (!d.is_array() || d.size() != 2 || !d[0].is_number_integer() || !d[1].is_number_integer() ||
-                d[0].get<int>() < 0 || d[1].get<int>() < 0)
-                n.Error("dodge", "expected two whole percentages (melee, ranged)");
-            else
-                t->dodge = {d[0].get<int>(), d[1].get<int>()};
+            if (t->weapon && t->weapon->weaponType == System::WeaponType::shield)
+                n.Error("weapon", "a shield is not a weapon");
+            n.Read("priceFood", t->priceFood, Need::Optional, kPrice);
+            n.Read("reward", t->reward, Need::Required, kAmount);
+            n.Read("speedMove", t->speedMove, Need::Required, Range::Between(0.01, 100));
+            if (auto d = n.Get("dodge", Need::Required); d && d->IsList(Count::Exactly(2))) {
+                const auto pair = d->Items();
+                pair[0].As(t->dodge[0], kPercent);
+                pair[1].As(t->dodge[1], kPercent);
+            }
+            ModelLook look;
+            if (!t->skinUnit.empty() && ReadLook(n, ModelLook::Kind::Unit, kUnitShapes, look))
+                AddLook(n, t->skinUnit, look);
         }
         LoadAbilities(n, *t, isBase);
         Scriptables_Unit_Type* raw = t.get();
@@ -389,22 +292,24 @@ private:
         return raw;
     }
 
-    void LoadAbilities(const Node& n, Scriptables_Unit_Type& t, bool isBase) {
+    void LoadAbilities(const DataNode& n, Scriptables_Unit_Type& t, bool isBase) {
         std::set<int> indexes;
-        for (const Node& step : n.Array("abilities")) {
+        for (const DataNode& step : n.List("abilities", Need::Required)) {
             System_Abilities a;
-            std::vector<Node> alternatives = step.Array("bonusStats");
-            if (alternatives.empty() || alternatives.size() > 2) step.Error("bonusStats", "expected one or two alternatives");
-            for (const Node& alt : alternatives) {
+            if (!step.IsObject()) continue;
+            for (const DataNode& alt : step.List("bonusStats", Need::Required, Count::Between(1, 2))) {
+                if (!alt.IsObject()) continue;
                 System_Ability_BonusStats b;
-                b.nameAbility = alt.String("nameAbility", false);
-                b.indexAbility = alt.Integer("indexAbility", 0, true, 1);
-                if (b.indexAbility != 0 && !indexes.insert(b.indexAbility).second)
-                    alt.Error("indexAbility", "index " + std::to_string(b.indexAbility) + " used twice in this type");
-                b.gameIconAbilites = alt.String("gameIconAbilites", false);
-                b.gameNameAbilites = alt.Texts("gameNameAbilites");
-                b.gameDescriptionAbilites = alt.Texts("gameDescriptionAbilites");
-                if (auto s = alt.Object("statBonus")) {
+                alt.Read("nameAbility", b.nameAbility, Need::Optional);
+                // 0 marks an empty slot of the profile: never an ability.
+                if (alt.Read("indexAbility", b.indexAbility, Need::Required, Range::AtLeast(1)) &&
+                    !indexes.insert(b.indexAbility).second)
+                    alt.Error("indexAbility",
+                              Platform::TwiceProblem("index", std::to_string(b.indexAbility)) + " in this type");
+                alt.Read("gameIconAbilites", b.gameIconAbilites, Need::Optional);
+                alt.Read("gameNameAbilites", b.gameNameAbilites, Need::Required);
+                alt.Read("gameDescriptionAbilites", b.gameDescriptionAbilites, Need::Required);
+                if (auto s = alt.Object("statBonus", Need::Required)) {
                     b.hasStatBonus = true;
                     LoadStats(*s, b.statBonus, isBase);
                 }
@@ -414,106 +319,123 @@ private:
         }
     }
 
-    void LoadStats(const Node& s, System_Unit_Stats& st, bool isBase) {
-        st.typeStats = s.Enum("typeStats", ParseTypeStats, TypeStats::health, "statistic");
-        st.countStats = s.Number("countStats", 0, st.typeStats != TypeStats::weapon && st.typeStats != TypeStats::shield &&
-                                                       st.typeStats != TypeStats::shell);
-        st.hasShield = s.Bool("hasShield", false);
+    void LoadStats(const DataNode& s, System_Unit_Stats& st, bool isBase) {
+        if (!s.ReadName("typeStats", st.typeStats, NamesOf<TypeStats, kTypeStatsCount>(), Need::Required)) return;
+        const bool countless =
+            st.typeStats == TypeStats::weapon || st.typeStats == TypeStats::shield || st.typeStats == TypeStats::shell;
+        s.Read("countStats", st.countStats, countless ? Need::Optional : Need::Required, BonusRange(st.typeStats));
+        s.Read("hasShield", st.hasShield, Need::Optional);
         const bool baseOnly = st.typeStats == TypeStats::incomeCount || st.typeStats == TypeStats::incomeTime ||
                               st.typeStats == TypeStats::shell || st.typeStats == TypeStats::supply;
         const bool unitOnly = st.typeStats == TypeStats::weapon || st.typeStats == TypeStats::shield ||
                               st.typeStats == TypeStats::rangeAttack || st.typeStats == TypeStats::priceGold ||
                               st.typeStats == TypeStats::timePurchase;
-        if (baseOnly && !isBase) s.Error("typeStats", "\"" + std::string(ToString(st.typeStats)) + "\" acts only on a base");
-        if (unitOnly && isBase) s.Error("typeStats", "\"" + std::string(ToString(st.typeStats)) + "\" acts only on a unit type");
-        if (st.typeStats == TypeStats::weapon) {
-            auto list = PerRaceNames(s, "weapons");
-            for (std::size_t i = 0; i < list.size(); ++i)
-                st.weapons.push_back(WeaponRef(s, "weapons[" + std::to_string(i) + "]", list[i]));
-        }
-        if (st.typeStats == TypeStats::shell) {
-            auto list = PerRaceNames(s, "shells");
-            for (std::size_t i = 0; i < list.size(); ++i)
-                st.shells.push_back(ShellRef(s, "shells[" + std::to_string(i) + "]", list[i]));
-        }
+        const std::string kind(ToString(st.typeStats));
+        if (baseOnly && !isBase) s.Error("typeStats", "\"" + kind + "\" acts only on a base");
+        if (unitOnly && isBase) s.Error("typeStats", "\"" + kind + "\" acts only on a unit type");
+        // One model per race, by race number.
+        if (st.typeStats == TypeStats::weapon)
+            for (const DataNode& w : s.List("weapons", Need::Required, Count::Exactly(kRaceCount))) {
+                std::string name;
+                if (w.As(name, Empty::Refused)) st.weapons.push_back(WeaponRef(w, "", name));
+            }
+        if (st.typeStats == TypeStats::shell)
+            for (const DataNode& p : s.List("shells", Need::Required, Count::Exactly(kRaceCount))) {
+                std::string name;
+                if (p.As(name, Empty::Refused)) st.shells.push_back(ShellRef(p, "", name));
+            }
     }
 
-    // One name per race, by race number.
-    std::vector<std::string> PerRaceNames(const Node& s, const std::string& key) {
-        std::vector<std::string> out;
-        const json& list = s.Has(key) ? s.Raw(key) : json();
-        if (!list.is_array() || list.size() != static_cast<std::size_t>(kRaceCount)) {
-            s.Error(key, "expected one entry per race (" + std::to_string(kRaceCount) + ")");
-            return out;
-        }
-        for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i].is_string() ? list[i].get<std::string>() : "");
-        return out;
-    }
-
-    void LoadBehaviors(const Node& top) {
+    void LoadBehaviors(const DataNode& top) {
         std::set<int> difficulties;
-        for (const Node& n : top.Array("aiBehaviors")) {
+        for (const DataNode& n : top.List("aiBehaviors", Need::Required)) {
+            if (!n.IsObject()) continue;
             auto b = std::make_unique<Scriptables_AI_Behavior>();
-            b->aIComplexity = n.Enum("aIComplexity", ParseAIComplexity, AIComplexity::easy, "difficulty");
-            difficulties.insert(static_cast<int>(b->aIComplexity));
-            b->rewardGoldBonus = n.Number("rewardGoldBonus", 0, true);
-            const json& order = n.Has("procedurePurchasingUnits") ? n.Raw("procedurePurchasingUnits") : json();
-            if (!order.is_array() || order.size() < 2) {
-                n.Error("procedurePurchasingUnits", "a purchase order needs at least two entries");
-            } else {
-                for (std::size_t i = 0; i < order.size(); ++i) {
-                    if (!order[i].is_number_integer() || order[i].get<int>() < 0 || order[i].get<int>() >= kUnitTypesPerRace)
-                        errors_.Add(n.At("procedurePurchasingUnits") + "[" + std::to_string(i) + "]",
-                                    "unit type number outside 0.." + std::to_string(kUnitTypesPerRace - 1));
-                    else
-                        b->procedurePurchasingUnits.push_back(order[i].get<int>());
-                }
+            if (n.ReadName("aIComplexity", b->aIComplexity, NamesOf<AIComplexity, 3>(), Need::Required))
+                difficulties.insert(static_cast<int>(b->aIComplexity));
+            n.Read("rewardGoldBonus", b->rewardGoldBonus, Need::Required, Range::Between(-1, 100));
+            for (const DataNode& i : n.List("procedurePurchasingUnits", Need::Required, Count::AtLeast(2))) {
+                int type = 0;
+                if (i.As(type, Range::Between(0, kUnitTypesPerRace - 1))) b->procedurePurchasingUnits.push_back(type);
             }
             cat_.aiBehaviors.push_back(b.get());
             cat_.behaviorStore_.push_back(std::move(b));
         }
         for (int d = 0; d < 3; ++d)
             if (!difficulties.count(d))
-                top.Error("aiBehaviors", "no behaviour for difficulty \"" + std::string(ToString(static_cast<AIComplexity>(d))) + "\"");
+                reader_.Add("aiBehaviors", "no behaviour for difficulty \"" +
+                                               std::string(ToString(static_cast<AIComplexity>(d))) + "\"");
     }
 
-    void RegisterModel(const std::string& name, std::function<void(Platform::GameObject&)> build) {
+    // The look of a model, when its record has one.
+    bool ReadLook(const DataNode& owner, ModelLook::Kind kind, const std::vector<std::string_view>& shapes,
+                  ModelLook& look) {
+        auto n = owner.Object("look", Need::Optional);
+        if (!n) return false;
+        look.kind = kind;
+        std::size_t shape = 0;
+        if (!n->ReadName("model", shape, shapes, Need::Required)) return false;
+        look.model = shapes[shape];
+        look.hasColor = n->Read("color", look.color, Need::Optional);
+        n->Read("width", look.width, Need::Optional, Range::Between(0.05, 10));
+        n->Read("length", look.length, Need::Optional, Range::Between(0.05, 10));
+        n->Read("level", look.level, Need::Optional, Range::Between(1, 10));
+        if (auto glow = n->Object("glow", Need::Optional)) {
+            glow->Read("radius", look.glowRadius, Need::Required, Range::Between(0, 100));
+            glow->Read("color", look.glowColor, Need::Required);
+        }
+        if (n->Has("parts") && kind != ModelLook::Kind::Unit) n->Error("parts", "only a body has parts");
+        for (const DataNode& p : n->List("parts", Need::Optional)) {
+            std::size_t part = 0;
+            if (p.AsNameIndex(part, kBodyParts)) look.parts.emplace_back(kBodyParts[part]);
+        }
+        return true;
+    }
+
+    void AddLook(const DataNode& where, const std::string& mesh, const ModelLook& look) {
+        if (!cat_.looks_.emplace(mesh, look).second) where.Error("look", Platform::TwiceProblem("look of mesh", mesh));
+    }
+
+    bool RegisterModel(const DataNode& where, const std::string& name,
+                       std::function<void(Platform::GameObject&)> build) {
         if (cat_.prefabs.Get(name)) {
-            errors_.Add(name, "model name used twice");
-            return;
+            where.Error(Platform::TwiceProblem("model", name));
+            return false;
         }
         cat_.prefabs.Register({name, std::move(build)});
+        return true;
     }
 
-    const WeaponTemplate* WeaponRef(const Node& n, const std::string& key, const std::string& name) {
-        if (name.empty()) return nullptr;
+    const WeaponTemplate* WeaponRef(const DataNode& n, std::string_view member, const std::string& name) {
         auto it = cat_.weapons_.find(name);
-        if (it == cat_.weapons_.end()) {
-            n.Error(key, "unknown weapon \"" + name + "\"");
-            return nullptr;
-        }
-        return it->second.get();
+        if (it != cat_.weapons_.end()) return it->second.get();
+        Problem(n, member, Platform::NoSuchProblem("weapon", name));
+        return nullptr;
     }
-    const Platform::Prefab* ShellRef(const Node& n, const std::string& key, const std::string& name) {
-        if (!cat_.shells_.count(name)) {
-            n.Error(key, "unknown projectile \"" + name + "\"");
-            return nullptr;
-        }
-        return cat_.prefabs.Get(name);
+    const Platform::Prefab* ShellRef(const DataNode& n, std::string_view member, const std::string& name) {
+        if (cat_.shells_.count(name)) return cat_.prefabs.Get(name);
+        Problem(n, member, Platform::NoSuchProblem("projectile", name));
+        return nullptr;
     }
-    const Platform::Prefab* EffectRef(const Node& n, const std::string& key, const std::string& kind) {
-        std::string name = n.String(key);
-        if (name.empty()) return nullptr;
+    const Platform::Prefab* EffectRef(const DataNode& n, std::string_view member, const std::string& kind) {
+        std::string name;
+        if (!n.Read(member, name, Need::Required, Empty::Refused)) return nullptr;
         auto it = cat_.effects_.find(name);
         if (it == cat_.effects_.end() || it->second.kind != kind) {
-            n.Error(key, "unknown " + kind + " effect \"" + name + "\"");
+            n.Error(member, Platform::NoSuchProblem(kind + " effect", name));
             return nullptr;
         }
         return cat_.prefabs.Get(name);
+    }
+    static void Problem(const DataNode& n, std::string_view member, const std::string& problem) {
+        if (member.empty())
+            n.Error(problem);
+        else
+            n.Error(member, problem);
     }
 
     Catalogue& cat_;
-    DataErrors& errors_;
+    DataReader& reader_;
     ModelBuilders builders_;
 };
 
@@ -522,28 +444,18 @@ Catalogue::~Catalogue() = default;
 
 std::string Catalogue::DefaultPath() { return Platform::DataDir() + "/catalogue.json"; }
 
-std::unique_ptr<Catalogue> Catalogue::LoadText(const std::string& text, const std::string& fileName, ModelBuilders builders) {
-    DataErrors errors(fileName);
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        errors.Add("", std::string("not valid JSON: ") + e.what());
-        errors.ThrowIfAny();
-    }
+std::unique_ptr<Catalogue> Catalogue::LoadText(const std::string& text, const std::string& fileName,
+                                               ModelBuilders builders) {
+    DataReader reader(fileName);
+    const json root = reader.Parse(text);
     std::unique_ptr<Catalogue> cat(new Catalogue());
-    CatalogueLoader(*cat, errors, std::move(builders)).Load(root);
-    errors.ThrowIfAny();
+    CatalogueLoader(*cat, reader, std::move(builders)).Load(reader.Root(root));
+    reader.ThrowIfAny();
     return cat;
 }
 
 std::unique_ptr<Catalogue> Catalogue::LoadFile(const std::string& path, ModelBuilders builders) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Platform::DataError(Platform::FormatDataError(path, "", "cannot be read"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    return LoadText(ss.str(), name, std::move(builders));
+    return LoadText(DataReader::ReadFile(path), path, std::move(builders));
 }
 
 const WeaponTemplate* Catalogue::Weapon(const std::string& name) const {

@@ -50,6 +50,27 @@ struct BuildingSpec {
     std::vector<Platform::Vec3> hitPointsRange;
 };
 
+// How the window draws a model of the catalogue (the designer's "look"
+// records; effects take theirs from their kind). Keyed by the mesh name the
+// model's renderers carry: a unit type's skinUnit, a weapon's or projectile's
+// name, a building's mesh.
+struct ModelLook {
+    enum class Kind { Unit, Weapon, Building, Shell, Blood, Terrain };
+    Kind kind = Kind::Unit;
+    // The shape: humanoid (units); blade, spear, bow, shield (weapons); tower,
+    // keep, hut, crypt, block (buildings); arrow, bolt (projectiles); blood, terrain.
+    std::string model;
+    bool hasColor = false;  // skin of a body, blade of a weapon; else the shape's own
+    Platform::Color color;
+    float width = 0;   // torso of a body; 0: the shape's own
+    float length = 0;  // blade or bow; 0: the shape's own
+    int level = 1;     // building: towers and storeys
+    std::vector<std::string> parts;  // humanoid: hood, helmet, pauldrons, cape, mount, ears, jaw
+    float glowRadius = 0;
+    Platform::Color glowColor;
+    Platform::Vec3 size{1, 1, 1};  // buildings and projectiles: their catalogue size
+};
+
 // Builds the scene objects of catalogue models; the unit code supplies them,
 // with the parts that carry combat behaviour.
 struct ModelBuilders {
@@ -74,6 +95,9 @@ public:
     std::vector<const Scriptables_AI_Behavior*> aiBehaviors;
     Platform::PrefabRegistry prefabs;
 
+    // Every look, by mesh name.
+    const std::map<std::string, ModelLook>& Looks() const { return looks_; }
+
     const WeaponTemplate* Weapon(const std::string& name) const;
     const BuildingSpec* Building(const std::string& name) const;
     const ShellSpec* Shell(const std::string& name) const;
@@ -88,6 +112,7 @@ private:
     std::map<std::string, ShellSpec> shells_;
     std::map<std::string, EffectSpec> effects_;
     std::map<std::string, BuildingSpec> buildings_;
+    std::map<std::string, ModelLook> looks_;
 };
 
 }  // namespace Tarnwick

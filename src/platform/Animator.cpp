@@ -26,14 +26,14 @@ constexpr double kMaxSeconds = 1e6;
 AnimationClip ParseClip(const DataNode& n, bool needFunction) {
     AnimationClip clip;
     if (!n.IsObject()) return clip;
-    n.Read("name", clip.name, Need::Required, Text::NonEmpty);
+    n.Read("name", clip.name, Need::Required, Empty::Refused);
     n.Read("length", clip.length, Need::Required, Range::AboveAndAtMost(0, kMaxSeconds));
     n.Read("loop", clip.loop, Need::Optional);
     for (const DataNode& en : n.List("events", Need::Optional)) {
         if (!en.IsObject()) continue;
         AnimationEvent e;
         en.Read("time", e.time, Need::Required, Range::Between(0, clip.length));
-        en.Read("function", e.functionName, needFunction ? Need::Required : Need::Optional, Text::NonEmpty);
+        en.Read("function", e.functionName, needFunction ? Need::Required : Need::Optional, Empty::Refused);
         en.Read("floatParameter", e.floatParameter, Need::Optional);
         en.Read("intParameter", e.intParameter, Need::Optional);
         en.Read("stringParameter", e.stringParameter, needFunction ? Need::Optional : Need::Required);
@@ -47,18 +47,18 @@ AnimationClip ParseClip(const DataNode& n, bool needFunction) {
 void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& layer) {
     if (!n.IsObject()) return;
     std::string from, to;
-    const bool hasFrom = n.Read("from", from, Need::Required, Text::NonEmpty);
-    const bool hasTo = n.Read("to", to, Need::Required, Text::NonEmpty);
+    const bool hasFrom = n.Read("from", from, Need::Required, Empty::Refused);
+    const bool hasTo = n.Read("to", to, Need::Required, Empty::Refused);
     AnimatorTransition t;
     t.to = -1;
     int fromIndex = -1;
     if (hasFrom && from != kAnyState) {
         fromIndex = layer.FindState(from);
-        if (fromIndex < 0) n.Error("from", "no state named \"" + from + "\"");
+        if (fromIndex < 0) n.Error("from", NoSuchProblem("state", from));
     }
     if (hasTo) {
         t.to = layer.FindState(to);
-        if (t.to < 0) n.Error("to", "no state named \"" + to + "\"");
+        if (t.to < 0) n.Error("to", NoSuchProblem("state", to));
     }
     n.Read("hasExitTime", t.hasExitTime, Need::Optional);
     n.Read("exitTime", t.exitTime, Need::Optional, Range::Between(0, kMaxSeconds));
@@ -69,9 +69,9 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
         std::string param;
         // Only a parameter that exists may be indexed: a missing name leaves none.
         int parameter = -1;
-        if (cn.Read("parameter", param, Need::Required, Text::NonEmpty)) {
+        if (cn.Read("parameter", param, Need::Required, Empty::Refused)) {
             parameter = c.FindParameter(param);
-            if (parameter < 0) cn.Error("parameter", "no parameter named \"" + param + "\"");
+            if (parameter < 0) cn.Error("parameter", NoSuchProblem("parameter", param));
         }
         const bool hasMode = cn.ReadName("mode", cond.mode, kModes, Need::Required);
         cn.Read("threshold", cond.threshold, Need::Optional, Range::Between(-kMaxSeconds, kMaxSeconds));
@@ -96,7 +96,7 @@ void ParseTransition(const DataNode& n, AnimatorController& c, AnimatorLayer& la
 void ParseParameter(const DataNode& n, AnimatorController& c) {
     if (!n.IsObject()) return;
     AnimatorParameter p;
-    n.Read("name", p.name, Need::Required, Text::NonEmpty);
+    n.Read("name", p.name, Need::Required, Empty::Refused);
     n.ReadName("type", p.type, kParameterTypes, Need::Required);
     if (auto d = n.Get("default", Need::Optional)) {
         if (d->value().is_boolean())
@@ -106,26 +106,26 @@ void ParseParameter(const DataNode& n, AnimatorController& c) {
         else
             d->Error(TypeProblem("a number or true or false", d->value()));
     }
-    if (!p.name.empty() && c.FindParameter(p.name) >= 0) n.Error("name", "duplicate parameter \"" + p.name + "\"");
+    if (!p.name.empty() && c.FindParameter(p.name) >= 0) n.Error("name", TwiceProblem("parameter", p.name));
     c.parameters.push_back(std::move(p));
 }
 
 void ParseLayer(const DataNode& n, AnimatorController& c) {
     AnimatorLayer layer;
     if (!n.IsObject()) return;
-    n.Read("name", layer.name, Need::Required, Text::NonEmpty);
+    n.Read("name", layer.name, Need::Required, Empty::Refused);
     for (const DataNode& sn : n.List("states", Need::Required, Count::AtLeast(1))) {
         if (!sn.IsObject()) continue;
         AnimatorState s;
         std::string clip;
-        sn.Read("name", s.name, Need::Required, Text::NonEmpty);
+        sn.Read("name", s.name, Need::Required, Empty::Refused);
         if (s.name == kAnyState) sn.Error("name", "\"Any State\" is reserved");
         if (!s.name.empty() && layer.FindState(s.name) >= 0)
-            sn.Error("name", "duplicate state \"" + s.name + "\"");
-        if (sn.Read("clip", clip, Need::Required, Text::NonEmpty)) {
+            sn.Error("name", TwiceProblem("state", s.name));
+        if (sn.Read("clip", clip, Need::Required, Empty::Refused)) {
             s.clip = c.FindClip(clip);
             if (s.clip < 0) {
-                sn.Error("clip", "no clip named \"" + clip + "\"");
+                sn.Error("clip", NoSuchProblem("clip", clip));
                 s.clip = 0;
             }
         }
@@ -133,10 +133,10 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
         layer.states.push_back(std::move(s));
     }
     std::string def;
-    if (n.Read("defaultState", def, Need::Required, Text::NonEmpty)) {
+    if (n.Read("defaultState", def, Need::Required, Empty::Refused)) {
         layer.defaultState = layer.FindState(def);
         if (layer.defaultState < 0) {
-            n.Error("defaultState", "no state named \"" + def + "\"");
+            n.Error("defaultState", NoSuchProblem("state", def));
             layer.defaultState = 0;
         }
     }
@@ -147,12 +147,12 @@ void ParseLayer(const DataNode& n, AnimatorController& c) {
 std::shared_ptr<AnimatorController> ParseController(const DataNode& n) {
     auto c = std::make_shared<AnimatorController>();
     if (!n.IsObject()) return c;
-    n.Read("name", c->name, Need::Required, Text::NonEmpty);
+    n.Read("name", c->name, Need::Required, Empty::Refused);
     for (const DataNode& pn : n.List("parameters", Need::Required)) ParseParameter(pn, *c);
     for (const DataNode& cn : n.List("clips", Need::Required, Count::AtLeast(1))) {
         AnimationClip clip = ParseClip(cn, true);
         if (!clip.name.empty() && c->FindClip(clip.name) >= 0)
-            cn.Error("name", "duplicate clip \"" + clip.name + "\"");
+            cn.Error("name", TwiceProblem("clip", clip.name));
         c->clips.push_back(std::move(clip));
     }
     for (const DataNode& ln : n.List("layers", Need::Required, Count::AtLeast(1))) ParseLayer(ln, *c);
@@ -190,16 +190,16 @@ AnimationLibrary AnimationLibrary::Parse(const json& doc, const std::string& fil
     for (const DataNode& cn : root.List("controllers", Need::Required)) {
         auto c = ParseController(cn);
         if (!c->name.empty() && !names.insert(c->name).second)
-            cn.Error("name", "duplicate controller \"" + c->name + "\"");
+            cn.Error("name", TwiceProblem("controller", c->name));
         lib.controllers_.push_back(std::move(c));
     }
     std::set<std::string> setNames;
     for (const DataNode& sn : root.List("crowdClipSets", Need::Optional)) {
         auto set = std::make_shared<CrowdClipSet>();
         if (!sn.IsObject()) continue;
-        sn.Read("name", set->name, Need::Required, Text::NonEmpty);
+        sn.Read("name", set->name, Need::Required, Empty::Refused);
         if (!set->name.empty() && !setNames.insert(set->name).second)
-            sn.Error("name", "duplicate clip set \"" + set->name + "\"");
+            sn.Error("name", TwiceProblem("clip set", set->name));
         for (const DataNode& cn : sn.List("clips", Need::Required)) set->clips.push_back(ParseClip(cn, false));
         lib.crowdClips_.push_back(std::move(set));
     }

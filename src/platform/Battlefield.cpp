@@ -38,7 +38,7 @@ namespace {
 // Coordinates and extents beyond this lose the float precision that the cell grid needs.
 constexpr double kMaxCoordinate = 1e5;
 constexpr Range kCoordinate = Range::Between(-kMaxCoordinate, kMaxCoordinate);
-constexpr Range kExtent = Range::AboveAndAtMost(0, kMaxCoordinate);
+constexpr Range kExtent = Range::Between(0.01, kMaxCoordinate);
 // Recast keeps span heights, climbs and radii in cells of 8 bits, and our grid to 4096 x 4096 cells.
 constexpr int kMaxCellSpan = 255;
 constexpr long long kMaxGridCells = 4096LL * 4096LL;
@@ -92,10 +92,7 @@ Battlefield ParseBattlefield(const json& doc, const std::string& file) {
         g->Read("center", bf.groundCenter, Need::Required, kCoordinate);
         groundRead = g->Read("size", bf.groundSize, Need::Required, kExtent);
     }
-    if (auto bases = root.Get("bases", Need::Required); bases && bases->IsList()) {
-        if (bases->value().size() != 2) bases->Error("must list exactly two base footprints");
-        for (const DataNode& b : bases->Items()) bf.bases.push_back(ReadBox(b));
-    }
+    for (const DataNode& b : root.List("bases", Need::Required, Count::Exactly(2))) bf.bases.push_back(ReadBox(b));
     for (const DataNode& o : root.List("obstacles", Need::Optional)) bf.obstacles.push_back(ReadBox(o));
 
     if (auto n = root.Object("navMesh", Need::Optional)) ReadNavMesh(*n, bf.navMesh);

@@ -68,6 +68,7 @@ std::string Count::Problem() const {
     if (min == max) return "must have " + entries(min);
     if (max == std::numeric_limits<std::size_t>::max()) return "must have at least " + entries(min);
     if (min == 0) return "must have at most " + entries(max);
+    if (max == min + 1) return "must have " + std::to_string(min) + " or " + entries(max);
     return "must have from " + std::to_string(min) + " to " + entries(max);
 }
 
@@ -79,7 +80,8 @@ std::string FormatNumber(double v) {
     }
     // Values read as float show as the designer wrote them, not as their double widening.
     const auto f = static_cast<float>(v);
-    auto res = static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
+    auto res =
+        static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
@@ -91,6 +93,14 @@ std::string NameProblem(const std::vector<std::string_view>& names, std::string_
     std::string list;
     for (auto n : names) list += (list.empty() ? "" : ", ") + std::string(n);
     return "must be one of " + list + ", not \"" + std::string(found) + "\"";
+}
+
+std::string NoSuchProblem(std::string_view kind, std::string_view name) {
+    return "no " + std::string(kind) + " named \"" + std::string(name) + "\"";
+}
+
+std::string TwiceProblem(std::string_view kind, std::string_view name) {
+    return std::string(kind) + " \"" + std::string(name) + "\" appears twice";
 }
 
 // ---------------------------------------------------------------- DataNode
@@ -151,9 +161,11 @@ bool DataNode::Read(std::string_view member, std::int32_t& out, Need need, Range
 bool DataNode::Read(std::string_view member, std::int64_t& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
 }
-bool DataNode::Read(std::string_view member, bool& out, Need need) const { return ReadMember(*this, member, out, need); }
-bool DataNode::Read(std::string_view member, std::string& out, Need need, Text text) const {
-    return ReadMember(*this, member, out, need, text);
+bool DataNode::Read(std::string_view member, bool& out, Need need) const {
+    return ReadMember(*this, member, out, need);
+}
+bool DataNode::Read(std::string_view member, std::string& out, Need need, Empty empty) const {
+    return ReadMember(*this, member, out, need, empty);
 }
 bool DataNode::Read(std::string_view member, Vec2& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
@@ -161,7 +173,9 @@ bool DataNode::Read(std::string_view member, Vec2& out, Need need, Range range) 
 bool DataNode::Read(std::string_view member, Vec3& out, Need need, Range range) const {
     return ReadMember(*this, member, out, need, range);
 }
-bool DataNode::Read(std::string_view member, Color& out, Need need) const { return ReadMember(*this, member, out, need); }
+bool DataNode::Read(std::string_view member, Color& out, Need need) const {
+    return ReadMember(*this, member, out, need);
+}
 
 bool DataNode::ReadNameIndex(std::string_view member, std::size_t& out, const std::vector<std::string_view>& names,
                              Need need) const {
@@ -228,7 +242,18 @@ bool DataNode::As(float& out, Range range) const {
         Error("must be a finite number");
         return false;
     }
-    out = static_cast<float>(v);
+    // The range holds for the value used (5e-324 is above 0 only until it becomes a float),
+    // its bounds rounded as the value is.
+    const auto f = static_cast<float>(v);
+    auto bound = [](double b) {
+        return std::fabs(b) > std::numeric_limits<float>::max() ? b : static_cast<double>(static_cast<float>(b));
+    };
+    const Range asFloat{bound(range.min), bound(range.max), range.aboveMin};
+    if (!asFloat.Contains(f)) {
+        Error(range.Problem());
+        return false;
+    }
+    out = f;
     return true;
 }
 
@@ -268,13 +293,13 @@ bool DataNode::As(bool& out) const {
     return true;
 }
 
-bool DataNode::As(std::string& out, Text text) const {
+bool DataNode::As(std::string& out, Empty empty) const {
     if (!value_->is_string()) {
         Error(TypeProblem("a string", *value_));
         return false;
     }
     const auto& s = value_->get_ref<const std::string&>();
-    if (text == Text::NonEmpty && s.empty()) {
+    if (empty == Empty::Refused && s.empty()) {
         Error("must not be empty");
         return false;
     }
@@ -355,17 +380,6 @@ json DataReader::Parse(std::string_view text, int maxDepth) const {
         throw DataError(FormatDataError(file(), "", "nested deeper than " + std::to_string(maxDepth) + " levels"));
     } catch (const json::exception& e) {
         throw DataError(FormatDataError(file(), "", std::string("not valid JSON: ") + e.what()));
-    }
-}
-
-std::optional<json> DataReader::TryParse(std::string_view text, int maxDepth) {
-    try {
-        return Parse(text, maxDepth);
-    } catch (const DataError& e) {
-        // The line already names the file; keep only the problem.
-        std::string line = e.what();
-        Add("", line.substr(std::min(line.size(), FormatDataError(file(), "", "").size())));
-        return std::nullopt;
     }
 }
 

@@ -15,6 +15,8 @@
 //   must have 3 entries                   a list of the wrong length
 //   must be one of a, b, c, not "d"       an unknown name
 //   must not be empty                     an empty text where one is needed
+//   no state named "Idle"                 a reference to nothing
+//   parameter "Run" appears twice         a name that must be unique
 //
 // Members that a reader does not ask for are ignored.
 #include <array>
@@ -72,7 +74,7 @@ struct Count {
 };
 
 // Whether a text may be empty.
-enum class Text { Any, NonEmpty };
+enum class Empty { Allowed, Refused };
 
 // Shortest decimal form of a number, as the problem texts show it.
 std::string FormatNumber(double v);
@@ -80,6 +82,10 @@ std::string FormatNumber(double v);
 std::string TypeProblem(std::string_view wanted, const nlohmann::json& found);
 // "must be one of a, b, c, not \"d\"".
 std::string NameProblem(const std::vector<std::string_view>& names, std::string_view found);
+// A reference to nothing: "no state named \"Idle\"".
+std::string NoSuchProblem(std::string_view kind, std::string_view name);
+// A name used twice where it must be unique: "parameter \"Run\" appears twice".
+std::string TwiceProblem(std::string_view kind, std::string_view name);
 
 class DataReader;
 
@@ -113,18 +119,38 @@ public:
     bool Read(std::string_view member, std::int32_t& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, std::int64_t& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, bool& out, Need need) const;
-    bool Read(std::string_view member, std::string& out, Need need, Text text = Text::Any) const;
+    bool Read(std::string_view member, std::string& out, Need need, Empty empty = Empty::Allowed) const;
     // Lists of two or three numbers.
     bool Read(std::string_view member, Vec2& out, Need need, Range range = {}) const;
     bool Read(std::string_view member, Vec3& out, Need need, Range range = {}) const;
     // Three numbers from 0 to 1; alpha stays 1.
     bool Read(std::string_view member, Color& out, Need need) const;
+    // A list of exactly N texts.
+    template <std::size_t N>
+    bool Read(std::string_view member, std::array<std::string, N>& out, Need need) const {
+        auto n = Get(member, need);
+        if (!n || !n->IsList(Count::Exactly(N))) return false;
+        const auto items = n->Items();
+        std::array<std::string, N> texts;
+        bool ok = true;
+        for (std::size_t i = 0; i < N; ++i) ok = items[i].As(texts[i]) && ok;
+        if (ok) out = std::move(texts);
+        return ok;
+    }
     // A name from `names`; the enumerator is its position.
     template <typename E, std::size_t N>
     bool ReadName(std::string_view member, E& out, const std::array<const char*, N>& names, Need need) const {
         std::size_t index = 0;
         if (!ReadNameIndex(member, index, std::vector<std::string_view>(names.begin(), names.end()), need))
             return false;
+        out = static_cast<E>(index);
+        return true;
+    }
+
+    template <typename E>
+    bool ReadName(std::string_view member, E& out, const std::vector<std::string_view>& names, Need need) const {
+        std::size_t index = 0;
+        if (!ReadNameIndex(member, index, names, need)) return false;
         out = static_cast<E>(index);
         return true;
     }
@@ -141,7 +167,7 @@ public:
     bool As(std::int32_t& out, Range range = {}) const;
     bool As(std::int64_t& out, Range range = {}) const;
     bool As(bool& out) const;
-    bool As(std::string& out, Text text = Text::Any) const;
+    bool As(std::string& out, Empty empty = Empty::Allowed) const;
     bool As(Vec2& out, Range range = {}) const;
     bool As(Vec3& out, Range range = {}) const;
     bool As(Color& out) const;
@@ -173,8 +199,6 @@ public:
     static std::string ReadFile(const std::string& path, std::size_t maxBytes = kMaxFileBytes);
     // Throws DataError for text that is not JSON or nests deeper than `maxDepth`.
     nlohmann::json Parse(std::string_view text, int maxDepth = kMaxDepth) const;
-    // Nothing (and a problem noted) for text that is not JSON or nests too deep.
-    std::optional<nlohmann::json> TryParse(std::string_view text, int maxDepth = kMaxDepth);
 
     DataNode Root(const nlohmann::json& doc) { return DataNode(*this, doc, ""); }
 

@@ -720,12 +720,12 @@ bool ParseControlPath(const std::string& path, DeviceLayout& layout, std::string
     std::string layoutName = path.substr(1, close - 1);
     auto l = LayoutFromName(layoutName);
     if (!l) {
-        problem = "unknown device \"<" + layoutName + ">\"";
+        problem = NoSuchProblem("device", "<" + layoutName + ">");
         return false;
     }
     control = path.substr(close + 2);
     if (!InputDevice::LayoutHasControl(*l, control, &kind)) {
-        problem = "no control \"" + control + "\" on <" + layoutName + ">";
+        problem = NoSuchProblem("control", control) + " on <" + layoutName + ">";
         return false;
     }
     layout = *l;
@@ -787,7 +787,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
         scheme.bindingGroup = TextMember(sn, "bindingGroup", Need::Optional, scheme.name);
         for (const auto& other : asset->schemes_)
             if (!scheme.name.empty() && other.name == scheme.name)
-                sn.Error("name", "control scheme \"" + scheme.name + "\" appears twice");
+                sn.Error("name", TwiceProblem("control scheme", scheme.name));
         for (const DataNode& dn : sn.List("devices", Need::Optional)) {
             if (!dn.IsObject()) continue;
             InputControlScheme::DeviceRequirement req;
@@ -800,7 +800,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
             else if (!req.devicePath.empty())
                 inner.clear();
             if (!req.devicePath.empty() && !LayoutFromName(inner))
-                dn.Error("devicePath", "unknown device \"" + req.devicePath + "\"");
+                dn.Error("devicePath", NoSuchProblem("device", req.devicePath));
             scheme.devices.push_back(std::move(req));
         }
         knownGroups.push_back(scheme.bindingGroup);
@@ -817,7 +817,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
         if (!mn.IsObject()) continue;
         std::string mapName = TextMember(mn, "name", Need::Required);
         if (!mapName.empty() && asset->FindActionMap(mapName))
-            mn.Error("name", "action map \"" + mapName + "\" appears twice");
+            mn.Error("name", TwiceProblem("action map", mapName));
         auto map = std::make_unique<InputActionMap>(*asset, mapName);
 
         for (const DataNode& an : mn.List("actions", Need::Required)) {
@@ -841,7 +841,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                 an.Error("interactions", "unsupported interaction \"" + interactions + "\" (only \"Press\")");
             if (!processors.empty()) an.Error("processors", "processors are not supported");
             if (!name.empty() && map->FindAction(name))
-                an.Error("name", "action \"" + name + "\" appears twice in map \"" + mapName + "\"");
+                an.Error("name", TwiceProblem("action", name) + " in map \"" + mapName + "\"");
             map->actions_.push_back(std::make_unique<InputAction>(*map, name, type, expected, press));
         }
 
@@ -885,14 +885,12 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                         continue;
                     }
                     auto& entry = compositeAction->entries_[static_cast<std::size_t>(compositeEntry)];
-                    static const std::vector<std::string> parts2{"up", "down", "left", "right"};
-                    static const std::vector<std::string> parts1{"negative", "positive"};
+                    static const std::vector<std::string_view> parts2{"up", "down", "left", "right"};
+                    static const std::vector<std::string_view> parts1{"negative", "positive"};
                     const auto& names = entry.compositeKind == 2 ? parts2 : parts1;
                     auto it = std::find(names.begin(), names.end(), binding.name);
                     if (it == names.end()) {
-                        std::string list;
-                        for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
-                        bn.Error("name", "unknown part \"" + binding.name + "\" (" + list + ")");
+                        bn.Error("name", NameProblem(names, binding.name));
                         continue;
                     }
                     if (!binding.action.empty() && binding.action != compositeAction->name())
@@ -917,7 +915,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                 closeComposite();
                 InputAction* action = map->FindAction(binding.action);
                 if (!action) {
-                    bn.Error("action", "no action \"" + binding.action + "\" in map \"" + mapName + "\"");
+                    bn.Error("action", NoSuchProblem("action", binding.action) + " in map \"" + mapName + "\"");
                     continue;
                 }
                 InputAction::Entry entry;
@@ -928,7 +926,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(InputSystem& system
                     if (kindText == "2DVector" || kindText == "Dpad") entry.compositeKind = 2;
                     else if (kindText == "1DAxis" || kindText == "Axis") entry.compositeKind = 1;
                     else {
-                        bn.Error("path", "unknown composite \"" + kindText + "\" (2DVector or 1DAxis)");
+                        bn.Error("path", NameProblem({"2DVector", "Dpad", "1DAxis", "Axis"}, kindText));
                         continue;
                     }
                     entry.composite = true;

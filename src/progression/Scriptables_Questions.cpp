@@ -220,9 +220,9 @@ namespace {
 using Platform::Count;
 using Platform::DataNode;
 using Platform::DataReader;
+using Platform::Empty;
 using Platform::Need;
 using Platform::Range;
-using Platform::Text;
 
 constexpr std::array<const char*, 3> kTypeQuestionNames{"daily", "weekly", "monthly"};
 constexpr std::array<const char*, 3> kTypeActionQuestionNames{"viewingAds", "killTypeUnit", "buyTypeUnit"};
@@ -264,8 +264,8 @@ void ReadTexts(const DataNode& parent, std::string_view member, LanguageTexts& o
 
 Question ReadQuestion(const DataNode& n, const std::vector<std::string>& unitClassNames) {
     Question q;
-    n.Read("indexQuestion", q.indexQuestion, Need::Required, Text::NonEmpty);
-    n.Read("nameQuestion", q.nameQuestion, Need::Required, Text::NonEmpty);
+    n.Read("indexQuestion", q.indexQuestion, Need::Required, Empty::Refused);
+    n.Read("nameQuestion", q.nameQuestion, Need::Required, Empty::Refused);
     ReadTexts(n, "descriptionQuestion", q.descriptionQuestion);
     n.Read("chanceQuestion", q.chanceQuestion, Need::Required, Range::Between(0, 100));
     n.ReadName("typeQuestion", q.typeQuestion, kTypeQuestionNames, Need::Required);
@@ -275,7 +275,7 @@ Question ReadQuestion(const DataNode& n, const std::vector<std::string>& unitCla
     n.Read("progressQuestion", q.progressQuestion.y, Need::Required, Range::AtLeast(1));
     n.Read("scoreRewardQuestion", q.scoreRewardQuestion, Need::Required, Range::AtLeast(0));
     if (action && q.typeActionQuestion != TypeActionQuestion::viewingAds &&
-        n.Read("targetNameQuestion", q.targetNameQuestion, Need::Required, Text::NonEmpty) &&
+        n.Read("targetNameQuestion", q.targetNameQuestion, Need::Required, Empty::Refused) &&
         q.targetNameQuestion != Scriptables_Questions::kAllTargets &&
         std::find(unitClassNames.begin(), unitClassNames.end(), q.targetNameQuestion) == unitClassNames.end())
         n.Error("targetNameQuestion",

@@ -10,9 +10,9 @@ namespace Tarnwick {
 using Platform::Count;
 using Platform::DataNode;
 using Platform::DataReader;
+using Platform::Empty;
 using Platform::Need;
 using Platform::Range;
-using Platform::Text;
 
 Scriptables_User_Item Scriptables_User_Items::GetItem(const std::string& id) const {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -40,8 +40,8 @@ Scriptables_User_Items Scriptables_User_Items::LoadText(const std::string& text,
     for (const DataNode& n : root.List("items", Need::Required)) {
         if (!n.IsObject()) continue;
         Scriptables_User_Item item;
-        n.Read("itemName", item.itemName, Need::Required, Text::NonEmpty);
-        n.Read("itemID", item.itemID, Need::Required, Text::NonEmpty);
+        n.Read("itemName", item.itemName, Need::Required, Empty::Refused);
+        n.Read("itemID", item.itemID, Need::Required, Empty::Refused);
         n.Read("itemIcon", item.itemIcon, Need::Optional);
         n.ReadName("itemType", item.itemType, kUserItemTypeNames, Need::Required);
         if (!n.Has(kCharacteristics) && n.Has(kLatinCharacteristics))

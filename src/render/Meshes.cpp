@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace Tarnwick::Render {
 
@@ -157,41 +153,6 @@ void AddCapsule(MeshData& m, const PartPlacement& p, int segments) {
     Lathe(m, p, profile, normals, segments);
 }
 
-MeshSizes MeshSizes::FromCatalogueText(const std::string& text) {
-    MeshSizes out;
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (!doc.is_object()) return out;
-    auto vec3 = [](const nlohmann::json& v, Vec3& to) {
-        if (!v.is_array() || v.size() != 3) return false;
-        for (const auto& e : v)
-            if (!e.is_number()) return false;
-        to = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-        return true;
-    };
-    if (auto b = doc.find("buildings"); b != doc.end() && b->is_object())
-        for (const auto& [name, spec] : b->items()) {
-            Vec3 size;
-            if (!spec.is_object() || !spec.contains("size") || !vec3(spec["size"], size)) continue;
-            std::string mesh = spec.value("mesh", name);
-            out.byName[mesh] = size;
-        }
-    if (auto s = doc.find("shells"); s != doc.end() && s->is_object())
-        for (const auto& [name, spec] : s->items())
-            if (spec.is_object() && spec.contains("size") && spec["size"].is_number()) {
-                float d = spec["size"].get<float>();
-                out.byName[name] = {d, d, d};
-            }
-    return out;
-}
-
-MeshSizes MeshSizes::FromCatalogueFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return FromCatalogueText(ss.str());
-}
-
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -200,9 +161,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 bool Contains(const std::string& s, std::string_view w) { return s.find(w) != std::string::npos; }
-bool EndsWith(const std::string& s, std::string_view w) {
-    return s.size() >= w.size() && s.compare(s.size() - w.size(), w.size(), w) == 0;
-}
 
 constexpr Color Rgb(float r, float g, float b) { return {r, g, b, 1}; }
 const Color kStone = Rgb(0.55f, 0.53f, 0.5f);
@@ -214,11 +172,17 @@ PartPlacement P(Vec3 offset, Vec3 size, Color c, float tint = 0, Part part = Par
     return {offset, size, euler, c, tint, part};
 }
 
+bool HasPart(const ModelLook& look, std::string_view part) {
+    return std::find(look.parts.begin(), look.parts.end(), part) != look.parts.end();
+}
+
+const Color kSkin = Rgb(0.92f, 0.78f, 0.64f);
+
 // Far away a body is a few pixels tall: boxes keep its outline for a fifth of the vertices.
-void BuildFarHumanoid(ModelDesc& d) {
+void BuildFarHumanoid(ModelDesc& d, const ModelLook& look) {
     MeshData& m = d.mesh;
-    Color skin = d.race == "goblins" ? Rgb(0.42f, 0.68f, 0.28f) : Rgb(0.92f, 0.8f, 0.68f);
-    const bool rider = Contains(d.variant, "wolf") || Contains(d.variant, "rider");
+    const Color skin = look.hasColor ? look.color : kSkin;
+    const bool rider = HasPart(look, "mount");
     const float legY = rider ? 0.9f : 0.0f;
     for (int side = -1; side <= 1; side += 2) {
         float k = static_cast<float>(side);
@@ -230,21 +194,12 @@ void BuildFarHumanoid(ModelDesc& d) {
     if (rider) AddBox(m, P({0, 0.7f, 0.2f}, {0.5f, 0.8f, 1.6f}, Rgb(0.45f, 0.42f, 0.4f), 0.15f));
 }
 
-void BuildHumanoid(ModelDesc& d) {
+void BuildHumanoid(ModelDesc& d, const ModelLook& look) {
     MeshData& m = d.mesh;
-    Color skin = Rgb(0.92f, 0.78f, 0.64f);
-    if (d.race == "elfs") skin = Rgb(0.96f, 0.86f, 0.74f);
-    if (d.race == "goblins") skin = Rgb(0.42f, 0.68f, 0.28f);
-    if (d.race == "undeads") skin = Rgb(0.86f, 0.86f, 0.78f);
-    const std::string& v = d.variant;
-    bool ranged = Contains(v, "archer") || Contains(v, "slinger") || Contains(v, "crossbow");
-    bool heavy = Contains(v, "guard") || Contains(v, "knight") || Contains(v, "shieldbearer");
-    bool big = Contains(v, "blademaster") || Contains(v, "paladin") || Contains(v, "brute") ||
-               Contains(v, "abomination");
-    bool rider = Contains(v, "wolf") || Contains(v, "rider");
-    bool light = Contains(v, "ranger") || Contains(v, "scout") || Contains(v, "ghoul");
-    float torsoW = heavy || big ? 0.62f : 0.5f;
-    float legY = rider ? 0.9f : 0.0f;  // a rider sits on its mount
+    const Color skin = look.hasColor ? look.color : kSkin;
+    const bool rider = HasPart(look, "mount");
+    const float torsoW = look.width > 0 ? look.width : 0.5f;
+    const float legY = rider ? 0.9f : 0.0f;  // a rider sits on its mount
 
     // Legs and arms bend around the hip and the shoulder.
     for (int side = -1; side <= 1; side += 2) {
@@ -256,18 +211,18 @@ void BuildHumanoid(ModelDesc& d) {
     }
     AddBox(m, P({0, legY + 1.15f, 0}, {torsoW, 0.62f, 0.3f}, Rgb(1, 1, 1), 1.0f));
     AddSphere(m, P({0, legY + 1.66f, 0}, {0.32f, 0.34f, 0.32f}, skin, 0, Part::Head), 8, 6);
-    if (ranged) AddCone(m, P({0, legY + 1.86f, 0}, {0.36f, 0.3f, 0.36f}, Rgb(1, 1, 1), 0.8f, Part::Head), 6);
-    if (heavy) AddCylinder(m, P({0, legY + 1.78f, 0}, {0.36f, 0.18f, 0.36f}, kMetal, 0, Part::Head), 8);
-    if (big)
+    if (HasPart(look, "hood")) AddCone(m, P({0, legY + 1.86f, 0}, {0.36f, 0.3f, 0.36f}, Rgb(1, 1, 1), 0.8f, Part::Head), 6);
+    if (HasPart(look, "helmet")) AddCylinder(m, P({0, legY + 1.78f, 0}, {0.36f, 0.18f, 0.36f}, kMetal, 0, Part::Head), 8);
+    if (HasPart(look, "pauldrons"))
         for (int side = -1; side <= 1; side += 2)
             AddSphere(m, P({(torsoW / 2) * static_cast<float>(side), legY + 1.45f, 0}, {0.28f, 0.22f, 0.28f}, kMetal,
                            0.3f), 8, 6);
-    if (light) AddBox(m, P({0, legY + 1.05f, -0.18f}, {torsoW * 0.9f, 0.8f, 0.04f}, Rgb(1, 1, 1), 0.7f));
-    if (d.race == "elfs")
+    if (HasPart(look, "cape")) AddBox(m, P({0, legY + 1.05f, -0.18f}, {torsoW * 0.9f, 0.8f, 0.04f}, Rgb(1, 1, 1), 0.7f));
+    if (HasPart(look, "ears"))
         for (int side = -1; side <= 1; side += 2)
             AddCone(m, P({0.17f * static_cast<float>(side), legY + 1.72f, 0}, {0.06f, 0.18f, 0.06f}, skin, 0,
                          Part::Head, {0, 0, -30.0f * static_cast<float>(side)}), 6);
-    if (d.race == "undeads")
+    if (HasPart(look, "jaw"))
         AddBox(m, P({0, legY + 1.62f, 0.15f}, {0.2f, 0.06f, 0.04f}, kDark, 0, Part::Head));
     if (rider) {  // the mount: body, head and four legs
         AddBox(m, P({0, 0.75f, 0.1f}, {0.5f, 0.45f, 1.3f}, Rgb(0.45f, 0.42f, 0.4f), 0.15f));
@@ -278,8 +233,9 @@ void BuildHumanoid(ModelDesc& d) {
     }
 }
 
-void BuildBuilding(ModelDesc& d, Vec3 s) {
+void BuildBuilding(ModelDesc& d, const ModelLook& look) {
     MeshData& m = d.mesh;
+    const Vec3 s = look.size;
     const int L = std::max(1, d.level);
     const float pi = Platform::Mathf::PI;
     auto ring = [&](int count, float radius, auto&& fn) {
@@ -288,7 +244,7 @@ void BuildBuilding(ModelDesc& d, Vec3 s) {
             fn(std::cos(a) * radius, std::sin(a) * radius);
         }
     };
-    if (d.race == "elfs") {
+    if (look.model == "tower") {
         AddCylinder(m, P({0, 0.05f * s.y, 0}, {s.x, 0.1f * s.y, s.z}, kStone, 0.3f), 20);
         AddCylinder(m, P({0, 0.5f * s.y, 0}, {0.42f * s.x, s.y * 0.8f, 0.42f * s.z}, Rgb(1, 1, 1), 1), 18);
         AddCone(m, P({0, 1.1f * s.y, 0}, {0.5f * s.x, 0.45f * s.y, 0.5f * s.z}, Rgb(0.9f, 0.85f, 0.55f), 0.2f), 18);
@@ -296,7 +252,7 @@ void BuildBuilding(ModelDesc& d, Vec3 s) {
             AddCylinder(m, P({x, 0.35f * s.y, z}, {0.12f * s.x, 0.7f * s.y, 0.12f * s.z}, Rgb(1, 1, 1), 0.8f));
             AddCone(m, P({x, 0.82f * s.y, z}, {0.16f * s.x, 0.25f * s.y, 0.16f * s.z}, Rgb(0.9f, 0.85f, 0.55f), 0.2f));
         });
-    } else if (d.race == "kingdoms") {
+    } else if (look.model == "keep") {
         AddBox(m, P({0, 0.38f * s.y, 0}, {0.72f * s.x, 0.76f * s.y, 0.72f * s.z}, Rgb(1, 1, 1), 0.7f));
         for (int i = 0; i < 4; ++i) {
             float x = (i % 2 ? 0.4f : -0.4f) * s.x, z = (i < 2 ? 0.4f : -0.4f) * s.z;
@@ -308,14 +264,14 @@ void BuildBuilding(ModelDesc& d, Vec3 s) {
                         {0.06f * s.x, 0.08f * s.y, 0.04f * s.z}, kStone, 0.2f));
         if (L >= 2) AddBox(m, P({0, 0.75f * s.y, 0}, {0.3f * s.x, 0.5f * s.y * static_cast<float>(L - 1), 0.3f * s.z},
                                 kStone, 0.5f));
-    } else if (d.race == "goblins") {
+    } else if (look.model == "hut") {
         AddCylinder(m, P({0, 0.22f * s.y, 0}, {0.82f * s.x, 0.44f * s.y, 0.82f * s.z}, kWood, 0.35f), 10);
         AddCone(m, P({0, 0.7f * s.y, 0}, {0.98f * s.x, 0.55f * s.y, 0.98f * s.z}, Rgb(1, 1, 1), 1), 10);
         ring(4 + 2 * L, 0.47f * s.x, [&](float x, float z) {
             AddCone(m, P({x, 0.25f * s.y, z}, {0.05f * s.x, 0.5f * s.y, 0.05f * s.z}, Rgb(0.85f, 0.8f, 0.7f), 0));
         });
         AddCylinder(m, P({0.3f * s.x, 0.9f * s.y, 0.3f * s.z}, {0.05f * s.x, 0.8f * s.y, 0.05f * s.z}, kWood, 0));
-    } else if (d.race == "undeads") {
+    } else if (look.model == "crypt") {
         AddBox(m, P({0, 0.25f * s.y, 0}, {0.8f * s.x, 0.5f * s.y, 0.8f * s.z}, Rgb(1, 1, 1), 0.75f));
         ring(L + 2, 0.3f * s.x, [&](float x, float z) {
             AddCone(m, P({x, 0.5f * s.y + 0.25f * s.y, z}, {0.12f * s.x, s.y * 0.5f, 0.12f * s.z}, kDark, 0.2f));
@@ -328,55 +284,80 @@ void BuildBuilding(ModelDesc& d, Vec3 s) {
     }
 }
 
-void BuildWeapon(ModelDesc& d) {
+void BuildWeapon(ModelDesc& d, const ModelLook& look) {
     MeshData& m = d.mesh;
-    const std::string& v = d.variant;
-    if (v == "shield") {
+    if (look.model == "shield") {
         AddCylinder(m, P({0, 0, 0.1f}, {0.6f, 0.06f, 0.7f}, Rgb(1, 1, 1), 0.6f, Part::Body, {90, 0, 0}), 12);
         AddSphere(m, P({0, 0, 0.14f}, {0.14f, 0.14f, 0.08f}, kMetal));
-    } else if (v == "spear") {
+    } else if (look.model == "spear") {
         AddCylinder(m, P({0, 0.4f, 0}, {0.045f, 1.8f, 0.045f}, kWood), 6);
         AddCone(m, P({0, 1.38f, 0}, {0.1f, 0.22f, 0.1f}, kMetal), 6);
-    } else if (v == "bow" || v == "longbow") {
-        float h = v == "longbow" ? 1.5f : 1.1f;
+    } else if (look.model == "bow") {
+        const float h = look.length > 0 ? look.length : 1.1f;
         AddBox(m, P({0, 0, 0.08f}, {0.05f, h * 0.5f, 0.05f}, kWood));
         AddBox(m, P({0, h * 0.36f, 0.02f}, {0.05f, h * 0.3f, 0.05f}, kWood, 0, Part::Body, {25, 0, 0}));
         AddBox(m, P({0, -h * 0.36f, 0.02f}, {0.05f, h * 0.3f, 0.05f}, kWood, 0, Part::Body, {-25, 0, 0}));
         AddBox(m, P({0, 0, -0.06f}, {0.01f, h * 0.95f, 0.01f}, Rgb(0.9f, 0.9f, 0.85f)));
     } else {
-        float len = v == "greatsword" ? 1.3f : v == "runeblade" ? 1.0f : 0.8f;
-        Color blade = v == "runeblade" ? Rgb(0.55f, 0.75f, 1.0f) : kMetal;
-        AddBox(m, P({0, 0.1f + len / 2, 0}, {0.07f, len, 0.025f}, blade));
+        const float len = look.length > 0 ? look.length : 0.8f;
+        AddBox(m, P({0, 0.1f + len / 2, 0}, {0.07f, len, 0.025f}, look.hasColor ? look.color : kMetal));
         AddBox(m, P({0, 0.1f, 0}, {0.28f, 0.04f, 0.06f}, Rgb(0.75f, 0.6f, 0.25f)));
         AddCylinder(m, P({0, -0.02f, 0}, {0.04f, 0.22f, 0.04f}, kWood), 6);
-        if (v == "runeblade") {
-            d.glowRadius = 0.6f;
-            d.glowColor = Rgb(0.5f, 0.7f, 1.0f);
-        }
+    }
+    d.glowRadius = look.glowRadius;
+    if (look.glowRadius > 0) d.glowColor = look.glowColor;
+}
+
+void BuildShell(ModelDesc& d, const ModelLook& look) {
+    const float size = look.size.x;
+    if (look.model == "arrow") {
+        AddCylinder(d.mesh, P({0, 0, 0}, {size * 0.15f, size * 3.0f, size * 0.15f}, kWood, 0, Part::Body, {90, 0, 0}), 5);
+        AddCone(d.mesh, P({0, 0, size * 1.6f}, {size * 0.4f, size * 0.5f, size * 0.4f}, kMetal, 0, Part::Body, {90, 0, 0}), 5);
+    } else {
+        AddSphere(d.mesh, P({0, 0, 0}, {size, size, size * 1.4f}, Rgb(1, 1, 1), 1), 8, 6);
+    }
+    d.glowRadius = size * (look.model == "arrow" ? 2.0f : 4.0f);
+}
+
+void BuildBlood(ModelDesc& d) {
+    const Vec3 drops[7] = {{0, 0, 0}, {0.35f, 0.1f, 0}, {-0.3f, 0.2f, 0.1f}, {0.1f, 0.35f, -0.2f},
+                           {-0.1f, -0.1f, 0.3f}, {0.2f, -0.2f, -0.3f}, {-0.25f, 0.3f, -0.25f}};
+    for (const Vec3& o : drops) AddSphere(d.mesh, P(o, {0.3f, 0.3f, 0.3f}, Rgb(1, 1, 1), 1), 6, 4);
+}
+
+// From the game's look record.
+void BuildFromLook(ModelDesc& d, const ModelLook& look, bool farDetail) {
+    d.kind = look.kind;
+    d.variant = look.model;
+    switch (look.kind) {
+        case ModelKind::Unit:
+            if (farDetail)
+                BuildFarHumanoid(d, look);
+            else
+                BuildHumanoid(d, look);
+            break;
+        case ModelKind::Building:
+            d.level = look.level;
+            BuildBuilding(d, look);
+            break;
+        case ModelKind::Weapon: BuildWeapon(d, look); break;
+        case ModelKind::Shell: BuildShell(d, look); break;
+        case ModelKind::Blood: BuildBlood(d); break;
+        default: AddBox(d.mesh, P({0, 0, 0}, {1, 1, 1}, Rgb(1, 1, 1), 1)); break;
     }
 }
 
 }  // namespace
 
-ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool farDetail) {
+ModelDesc BuildModel(std::string_view meshName, const ModelLook* look, bool farDetail) {
     ModelDesc d;
     d.name = std::string(meshName);
-    const std::string n = Lower(meshName);
-    static const char* const kRaces[] = {"elfs", "kingdoms", "goblins", "undeads"};
-    std::string rest = n;
-    for (const char* r : kRaces) {
-        std::string prefix = std::string(r) + "_";
-        if (n.rfind(prefix, 0) == 0) {
-            d.race = r;
-            rest = n.substr(prefix.size());
-        }
+    if (look) {
+        BuildFromLook(d, *look, farDetail);
+        return d;
     }
-    auto sized = [&](Vec3 fallback) {
-        auto it = sizes.byName.find(meshName);
-        return it != sizes.byName.end() ? it->second : fallback;
-    };
-    static const char* const kWeapons[] = {"sword", "greatsword", "spear", "bow", "runeblade", "longbow", "shield"};
-
+    // The window's own models: the battlefield, the sky's clouds and the turrets the unit code adds.
+    const std::string n = Lower(meshName);
     if (n.rfind("obstacle:", 0) == 0) {
         d.kind = ModelKind::Obstacle;
         d.variant = n.substr(9);
@@ -394,25 +375,11 @@ ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool far
     } else if (n == "ground") {
         d.kind = ModelKind::Ground;
         AddBox(d.mesh, P({0, -0.5f, 0}, {1, 1, 1}, Rgb(1, 1, 1), 1));
-    } else if (Contains(n, "cloud")) {
+    } else if (n == "cloud") {
         d.kind = ModelKind::Cloud;
         const Vec3 puffs[5] = {{0, 0, 0}, {0.3f, 0.05f, 0.1f}, {-0.3f, 0.02f, -0.05f}, {0.1f, 0.15f, -0.2f},
                                {-0.1f, -0.05f, 0.25f}};
         for (const Vec3& o : puffs) AddSphere(d.mesh, P(o, {0.55f, 0.35f, 0.5f}, Rgb(1, 1, 1), 1), 10, 6);
-    } else if (n.rfind("terrain", 0) == 0) {
-        d.kind = ModelKind::Terrain;
-        AddBox(d.mesh, P({0, 0, 0}, {1, 1, 1}, Rgb(1, 1, 1), 1));
-    } else if (n.rfind("blood", 0) == 0 || Contains(n, "_blood")) {
-        d.kind = ModelKind::Blood;
-        const Vec3 drops[7] = {{0, 0, 0}, {0.35f, 0.1f, 0}, {-0.3f, 0.2f, 0.1f}, {0.1f, 0.35f, -0.2f},
-                               {-0.1f, -0.1f, 0.3f}, {0.2f, -0.2f, -0.3f}, {-0.25f, 0.3f, -0.25f}};
-        for (const Vec3& o : drops) AddSphere(d.mesh, P(o, {0.3f, 0.3f, 0.3f}, Rgb(1, 1, 1), 1), 6, 4);
-    } else if (Contains(n, "hall") || Contains(n, "base_")) {
-        d.kind = ModelKind::Building;
-        d.variant = "hall";
-        char last = n.empty() ? '1' : n.back();
-        d.level = std::isdigit(static_cast<unsigned char>(last)) ? last - '0' : 1;
-        BuildBuilding(d, sized({12, 8, 12}));
     } else if (n == "turret") {
         d.kind = ModelKind::Prop;
         d.variant = "turret";
@@ -420,28 +387,6 @@ ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool far
         // Turrets stand on their own post down to the ground.
         AddCylinder(d.mesh, P({0, -5.0f, 0}, {0.25f, 10.0f, 0.25f}, kWood, 0), 6);
         AddCone(d.mesh, P({0, 1.0f, 0}, {1.5f, 0.8f, 1.5f}, Rgb(1, 1, 1), 1));
-    } else if (EndsWith(n, "arrow") || EndsWith(n, "bolt") || EndsWith(n, "shell")) {
-        d.kind = ModelKind::Shell;
-        d.variant = EndsWith(n, "arrow") ? "arrow" : "bolt";
-        float size = sized({0.3f, 0.3f, 0.3f}).x;
-        if (d.variant == "arrow") {
-            AddCylinder(d.mesh, P({0, 0, 0}, {size * 0.15f, size * 3.0f, size * 0.15f}, kWood, 0, Part::Body, {90, 0, 0}), 5);
-            AddCone(d.mesh, P({0, 0, size * 1.6f}, {size * 0.4f, size * 0.5f, size * 0.4f}, kMetal, 0, Part::Body, {90, 0, 0}), 5);
-        } else {
-            AddSphere(d.mesh, P({0, 0, 0}, {size, size, size * 1.4f}, Rgb(1, 1, 1), 1), 8, 6);
-        }
-        d.glowRadius = size * (d.variant == "arrow" ? 2.0f : 4.0f);
-    } else if (std::find(std::begin(kWeapons), std::end(kWeapons), rest) != std::end(kWeapons)) {
-        d.kind = ModelKind::Weapon;
-        d.variant = rest;
-        BuildWeapon(d);
-    } else if (!d.race.empty()) {
-        d.kind = ModelKind::Unit;
-        d.variant = rest;
-        if (farDetail)
-            BuildFarHumanoid(d);
-        else
-            BuildHumanoid(d);
     } else {
         d.kind = ModelKind::Prop;
         AddBox(d.mesh, P({0, 0, 0}, {1, 1, 1}, Rgb(1, 1, 1), 1));
@@ -449,10 +394,20 @@ ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool far
     return d;
 }
 
+void MeshLibrary::AddLooks(const std::vector<ModelLook>& looks) {
+    for (const ModelLook& look : looks)
+        if (!index_.count(look.mesh)) looks_[look.mesh] = look;
+}
+
+const ModelLook* MeshLibrary::LookOf(std::string_view meshName) const {
+    auto it = looks_.find(meshName);
+    return it == looks_.end() ? nullptr : &it->second;
+}
+
 int MeshLibrary::Find(std::string_view meshName) {
     auto it = index_.find(meshName);
     if (it != index_.end()) return it->second;
-    models_.push_back(BuildModel(meshName, sizes_));
+    models_.push_back(BuildModel(meshName, LookOf(meshName)));
     int i = static_cast<int>(models_.size() - 1);
     index_.emplace(std::string(meshName), i);
     return i;
@@ -462,7 +417,8 @@ int MeshLibrary::FarDetail(int model) {
     if (auto it = far_.find(model); it != far_.end()) return it->second;
     int result = model;
     if (models_[static_cast<std::size_t>(model)].kind == ModelKind::Unit) {
-        models_.push_back(BuildModel(models_[static_cast<std::size_t>(model)].name, sizes_, true));
+        const std::string& name = models_[static_cast<std::size_t>(model)].name;
+        models_.push_back(BuildModel(name, LookOf(name), true));
         result = static_cast<int>(models_.size() - 1);
     }
     far_[model] = result;

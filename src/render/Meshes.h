@@ -1,8 +1,10 @@
 #pragma once
 // Procedural models for the window: each mesh name a renderer asks for is
 // turned into one merged model (box, cylinder, cone, sphere and capsule parts)
-// by a table of name patterns, so the front-end needs no art files and no
-// knowledge of the game's classes. One model = one instanced draw per frame.
+// from the look the game's data gives it (SceneAdapter.h), or from the
+// window's own few names (ground, obstacles, clouds, turrets), so the
+// front-end needs no art files and no knowledge of the game's classes.
+// One model = one instanced draw per frame.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,11 +12,10 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "render/SceneAdapter.h"
 
 namespace Tarnwick::Render {
 
-// What a model stands for; decides pose, glow, sound cues and bars.
-enum class ModelKind { Prop, Unit, Building, Weapon, Shell, Blood, Cloud, Terrain, Ground, Obstacle };
 const char* ModelKindName(ModelKind kind);
 
 // Limb groups a pose moves (the vertex shader bends them around fixed pivots).
@@ -60,8 +61,7 @@ void AddCapsule(MeshData& m, const PartPlacement& p, int segments = 12);
 struct ModelDesc {
     std::string name;
     ModelKind kind = ModelKind::Prop;
-    std::string race;     // "elfs", "kingdoms", "goblins", "undeads" or empty
-    std::string variant;  // the pattern's word, e.g. "archer", "hall", "sword"
+    std::string variant;  // the look's shape, or the window's own word ("rock", "turret")
     int level = 0;        // buildings
     MeshData mesh;
     // Glow sprite around the model (projectiles): radius 0 = none.
@@ -69,22 +69,17 @@ struct ModelDesc {
     Platform::Color glowColor{1, 1, 1, 1};
 };
 
-// Sizes that the designer data gives for named meshes (buildings, projectiles).
-struct MeshSizes {
-    std::map<std::string, Platform::Vec3, std::less<>> byName;
-    // Reads catalogue JSON text: buildings' "mesh"/"size" and shells' "size".
-    static MeshSizes FromCatalogueText(const std::string& text);
-    static MeshSizes FromCatalogueFile(const std::string& path);
-};
-
-// Builds the model for a mesh name (never fails: unknown names give a box).
-// Far detail trades the rounded parts of bodies for boxes (other kinds are unchanged).
-ModelDesc BuildModel(std::string_view meshName, const MeshSizes& sizes, bool farDetail = false);
+// Builds the model for a mesh name and its look (null: the window's own names;
+// never fails: anything else gives a box). Far detail trades the rounded parts
+// of bodies for boxes (other kinds are unchanged).
+ModelDesc BuildModel(std::string_view meshName, const ModelLook* look, bool farDetail = false);
 
 // Models by name, built on first use; indices stay valid.
 class MeshLibrary {
 public:
-    explicit MeshLibrary(MeshSizes sizes = {}) : sizes_(std::move(sizes)) {}
+    explicit MeshLibrary(const std::vector<ModelLook>& looks = {}) { AddLooks(looks); }
+    // Looks for meshes not built yet; a model once built keeps its look.
+    void AddLooks(const std::vector<ModelLook>& looks);
     int Find(std::string_view meshName);
     // The far-detail model of a model; the model itself when it has none.
     int FarDetail(int model);
@@ -92,7 +87,9 @@ public:
     int modelCount() const { return static_cast<int>(models_.size()); }
 
 private:
-    MeshSizes sizes_;
+    const ModelLook* LookOf(std::string_view meshName) const;
+
+    std::map<std::string, ModelLook, std::less<>> looks_;
     std::vector<ModelDesc> models_;
     std::map<std::string, int, std::less<>> index_;
     std::map<int, int> far_;

@@ -12,6 +12,31 @@ class Scene;
 
 namespace Tarnwick::Render {
 
+// What a model stands for; decides pose, glow, sound cues and bars.
+enum class ModelKind { Prop, Unit, Building, Weapon, Shell, Blood, Cloud, Terrain, Ground, Obstacle };
+
+// How to draw one model of the game's designer data: the model its renderers
+// name by `mesh`, built from the shape `model` and its parameters. Shapes:
+// humanoid (units; parts hood, helmet, pauldrons, cape, mount, ears, jaw);
+// blade, spear, bow, shield (weapons); tower, keep, hut, crypt, block
+// (buildings, fitted to `size`); arrow, bolt (projectiles, `size` across);
+// blood, terrain. Zero widths and lengths and an unset colour take the
+// shape's own.
+struct ModelLook {
+    std::string mesh;
+    ModelKind kind = ModelKind::Prop;
+    std::string model;
+    bool hasColor = false;
+    Platform::Color color;
+    float width = 0;
+    float length = 0;
+    int level = 1;
+    std::vector<std::string> parts;
+    float glowRadius = 0;
+    Platform::Color glowColor;
+    Platform::Vec3 size{1, 1, 1};
+};
+
 struct HealthBar {
     Platform::Vec3 worldPosition;  // the bar's centre, above the body
     float fraction = 1;            // health left, 0..1
@@ -35,6 +60,10 @@ public:
     virtual Environment GetEnvironment(Platform::Scene& /*scene*/) { return {}; }
     // Called once per frame before the scene steps, for app-side upkeep.
     virtual void BeforeStep(Platform::Scene& /*scene*/) {}
+    // The looks of the game's models; asked when the window attaches the scene.
+    // Meshes without a look are the window's own (ground, obstacles, clouds,
+    // turrets) or boxes.
+    virtual std::vector<ModelLook> ModelLooks() { return {}; }
 };
 
 }  // namespace Tarnwick::Render

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/DataDir.h"
 #include "platform/DataError.h"
 #include "render/Audio.h"
 #include "render/FrameBuilder.h"
@@ -31,7 +30,7 @@ struct Window::Impl {
     bool imgui = false;
     bool sdlVideo = false;
     GlRenderer renderer;
-    MeshLibrary library{MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json")};
+    MeshLibrary library;
     FrameBuilder builder{library, 45.0f};
     Render::Frame frame;
     WidgetDrawer widgets;
@@ -145,6 +144,7 @@ void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapt
     impl_->scene = scene;
     impl_->cursor = cursor;
     impl_->adapter = adapter;
+    if (adapter) impl_->library.AddLooks(adapter->ModelLooks());
     impl_->builder.SetBattlefield(battlefield);
     if (input && input != impl_->input) {
         impl_->input = input;

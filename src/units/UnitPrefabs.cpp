@@ -246,7 +246,7 @@ UnitTemplateSettings UnitTemplateSettings::Parse(const json& doc, const std::str
         return n ? *n : DataNode(reader, empty, parent.At(member));
     };
     DataNode t = object(root, "unitTemplate");
-    t.Read("name", s.name, Need::Optional, Text::NonEmpty);
+    t.Read("name", s.name, Need::Optional, Empty::Refused);
     DataNode body = object(t, "body");
     body.Read("radius", s.bodyRadius, Need::Optional, kLength);
     body.Read("height", s.bodyHeight, Need::Optional, kLength);
@@ -266,9 +266,9 @@ UnitTemplateSettings UnitTemplateSettings::Parse(const json& doc, const std::str
         for (std::size_t i = 0; i < 2; ++i) items[i].As(s.teamColors[i]);
     }
     std::string controller = "Humanoid";
-    t.Read("animatorController", controller, Need::Optional, Text::NonEmpty);
+    t.Read("animatorController", controller, Need::Optional, Empty::Refused);
     s.controller = animations.GetController(controller);
-    if (!s.controller) reader.Add(t.At("animatorController"), "no animator controller named \"" + controller + "\"");
+    if (!s.controller) reader.Add(t.At("animatorController"), NoSuchProblem("animator controller", controller));
     DataNode bones = object(t, "bones");
     constexpr Range kBoneOffset = Range::Between(-100, 100);
     bones.Read("leftForearm", s.leftForearm, Need::Optional, kBoneOffset);

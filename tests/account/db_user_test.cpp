@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "TestSupport.h"
 #include "account/DB_GameSettings.h"
 
 using namespace Tarnwick;
@@ -140,7 +142,7 @@ TEST(ProfileJson, WrongTypesAndOddListLengthsKeepTheRecordUsable) {
     EXPECT_EQ(u->userName, "");
     EXPECT_EQ(u->foodCount, 0);
     EXPECT_EQ(u->battleCount, 4);
-    EXPECT_EQ(u->premiumDays, 2147483647);
+    EXPECT_EQ(u->premiumDays, DB_User::kMaxCount);
     EXPECT_FALSE(u->mobilePlatform);
     EXPECT_EQ(u->statisticRaces.size(), 4u);
     const auto& abilities = u->levelRaces[1].unitsLevel[0].numbersAbility;
@@ -148,6 +150,110 @@ TEST(ProfileJson, WrongTypesAndOddListLengthsKeepTheRecordUsable) {
     EXPECT_EQ(abilities[1], 0);
     EXPECT_EQ(abilities[2], 7);
     EXPECT_EQ(abilities[9], 1);
+}
+
+// Each stored member that cannot be taken as it stands: what the profile holds
+// afterwards and the note that says so (refused keeps the value, clamped fixes it).
+struct BadMemberCase {
+    const char* name;
+    const char* record;
+    std::function<bool(const DB_User&)> holds;
+    const char* note;
+};
+
+class ProfileMemberTest : public ::testing::TestWithParam<BadMemberCase> {};
+
+TEST_P(ProfileMemberTest, IsRefusedOrClampedWithANote) {
+    Json::RecordNotes notes;
+    auto u = DB_User::Parse(GetParam().record, &notes);
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(GetParam().holds(*u));
+    ASSERT_EQ(notes.size(), 1u) << (notes.empty() ? "" : notes[1]);
+    EXPECT_EQ(notes[0], GetParam().note);
+    // What was written back reads without a note.
+    notes.clear();
+    ASSERT_TRUE(DB_User::Parse(u->Dump(), &notes));
+    EXPECT_TRUE(notes.empty()) << notes[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileMemberTest,
+    ::testing::Values(
+        BadMemberCase{"RaceAboveTheList", R"({"lastSelectRace": 7})",
+                      [](const DB_User& u) { return u.lastSelectRace == 3; },
+                      "lastSelectRace: must be from 0 to 3, not 7; clamped to 3"},
+        BadMemberCase{"RaceBelowTheList", R"({"lastSelectRace": -1})",
+                      [](const DB_User& u) { return u.lastSelectRace == 0; },
+                      "lastSelectRace: must be from 0 to 3, not -1; clamped to 0"},
+        BadMemberCase{"HugeSupply", R"({"foodCount": 2147483647})",
+                      [](const DB_User& u) { return u.foodCount == DB_User::kMaxCount; },
+                      "foodCount: must be from 0 to 1000000000, not 2147483647; clamped to 1000000000"},
+        BadMemberCase{"HugeReserve", R"({"foodReservedCount": -99999999999})",
+                      [](const DB_User& u) { return u.foodReservedCount == -DB_User::kMaxCount; },
+                      "foodReservedCount: must be from -1000000000 to 1000000000, not -99999999999; clamped to "
+                      "-1000000000"},
+        BadMemberCase{"FarYear", R"({"lastDateActive": {"x": 1, "y": 1, "z": 1e30}})",
+                      [](const DB_User& u) { return u.lastDateActive.z == 9999; },
+                      "lastDateActive.z: must be from 0 to 9999, not 1e+30; clamped to 9999"},
+        BadMemberCase{"MonthThirteen", R"({"lastDateActive": {"x": 1, "y": 13, "z": 2026}})",
+                      [](const DB_User& u) { return u.lastDateActive.y == 12; },
+                      "lastDateActive.y: must be from 0 to 12, not 13; clamped to 12"},
+        BadMemberCase{"NameAsNumber", R"({"userName": 7})", [](const DB_User& u) { return u.userName.empty(); },
+                      "userName: must be a string, not 7; refused, keeps \"\""},
+        BadMemberCase{"FractionOfBattles", R"({"battleCount": 4.9})",
+                      [](const DB_User& u) { return u.battleCount == 4; },
+                      "battleCount: must be a whole number, not 4.9; truncated to 4"},
+        BadMemberCase{"LoudVolume", R"({"volumeGameValue": 3.5})",
+                      [](const DB_User& u) { return u.volumeGameValue == 1.0f; },
+                      "volumeGameValue: must be from 0 to 1, not 3.5; clamped to 1"},
+        BadMemberCase{"ThirdLanguage", R"({"language": 2})", [](const DB_User& u) { return u.language == 1; },
+                      "language: must be from 0 to 1, not 2; clamped to 1"},
+        BadMemberCase{"GraphicsAboveTheLevels", R"({"graphicsValue": 40})",
+                      [](const DB_User& u) { return u.graphicsValue == 5; },
+                      "graphicsValue: must be from 0 to 5, not 40; clamped to 5"},
+        BadMemberCase{"NegativeExperience",
+                      R"({"levelRaces": [{}, {"unitsLevel": [{}, {}, {"currentExperience": -5}, {}, {}]}, {}, {}]})",
+                      [](const DB_User& u) { return u.levelRaces[1].unitsLevel[2].currentExperience == 0; },
+                      "levelRaces[1].unitsLevel[2].currentExperience: must be from 0 to 2147483647, not -5; clamped to 0"},
+        BadMemberCase{"AbilityAsText",
+                      R"({"levelRaces": [{"baseLevel": {"numbersAbility": [1, "x", 0, 0, 0, 0, 0, 0, 0, 0]}}, {}, {}, {}]})",
+                      [](const DB_User& u) { return u.levelRaces[0].baseLevel.numbersAbility[1] == 0; },
+                      "levelRaces[0].baseLevel.numbersAbility[1]: must be a whole number, not a string; refused, keeps 0"},
+        BadMemberCase{"SixRaces", R"({"statisticRaces": [{}, {}, {}, {}, {"countWin": 9}, {}]})",
+                      [](const DB_User& u) { return u.statisticRaces[3].countWin == 0; },
+                      "statisticRaces: must have 4 entries, not 6; entries past 4 ignored"},
+        BadMemberCase{"QuestAsNumber", R"({"questions": [{"indexQuestion": "q"}, 3]})",
+                      [](const DB_User& u) { return u.questions.size() == 2 && u.questions[1].indexQuestion.empty(); },
+                      "questions[1]: must be an object, not 3; refused, an empty slot"},
+        BadMemberCase{"SensitivityAsList", R"({"cameraSensitivity": [0.5, 0.5]})",
+                      [](const DB_User& u) { return u.cameraSensitivity == Vector2(0, 0); },
+                      "cameraSensitivity: must be an object, not a list; refused"},
+        BadMemberCase{"PlatformAsNumber", R"({"mobilePlatform": 1})",
+                      [](const DB_User& u) { return !u.mobilePlatform; },
+                      "mobilePlatform: must be true or false, not 1; refused, keeps false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values that used to overflow or index past the race list once read.
+TEST(ProfileJson, ClampedProfilesPlayWithoutOverflow) {
+    auto u = DB_User::Parse(R"({"lastSelectRace": 9, "foodCount": 2147483647, "foodReservedCount": 2147483647,
+                                "battleCount": 2147483647, "lastDateActive": {"x": 3e9, "y": -3e9, "z": 1e30}})",
+                            nullptr);
+    ASSERT_TRUE(u);
+    ASSERT_NE(u->GetLevelRace(u->lastSelectRace), nullptr);
+    EXPECT_EQ(u->GetSupply(), 2 * DB_User::kMaxCount);
+    u->AddBattleCount(true, true);
+    EXPECT_EQ(u->battleCount, DB_User::kMaxCount + 1);
+    EXPECT_EQ(u->statisticRaces[3].countWin, 1);
+}
+
+TEST(ProfileJson, NotesAreLoggedWhenNobodyAsks) {
+    TestSupport::LogCapture log;
+    auto u = DB_User::Parse(R"({"userIndex": "4", "lastSelectRace": 7})");
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(log.Contains("profile record 4: lastSelectRace: must be from 0 to 3, not 7; clamped to 3"));
+    DB_GameSettings s;
+    s.ReadJson(nlohmann::json::parse(R"({"userCount": "many"})"));
+    EXPECT_TRUE(log.Contains("game settings record: userCount: must be a whole number, not a string; refused, keeps -1"));
 }
 
 TEST(ProfileJson, AnswersThatAreNotObjectsAreNeverProfiles) {
@@ -159,6 +265,8 @@ TEST(ProfileJson, AnswersThatAreNotObjectsAreNeverProfiles) {
     EXPECT_FALSE(s.ReadJson(nlohmann::json::parse("null")));
     EXPECT_EQ(s.userCount, -1);
     EXPECT_TRUE(DB_User::Parse("{}"));
+    // A record is a few kilobytes; a megabyte of it is not read at all.
+    EXPECT_FALSE(DB_User::Parse("{\"userName\": \"" + std::string(kMaxRecordBytes, 'a') + "\"}"));
 }
 
 TEST(ProfileJson, DeeplyNestedTextIsRefusedBeforeParsing) {

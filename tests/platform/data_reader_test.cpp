@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NumberAtExcludedMinimum", "0", Reads<float>(Need::Required, Range::Above(0)), "v: must be above 0"},
         ReadCase{"NumberTooLargeForFloat", "1e39", Reads<float>(Need::Required), "v: must be a finite number"},
         ReadCase{"NumberFitsDouble", "1e39", Reads<double>(Need::Required), ""},
+        ReadCase{"NumberVanishesAsFloat", "5e-324", Reads<float>(Need::Required, Range::Above(0)),
+                 "v: must be above 0"},
         ReadCase{"WholeNumber", "-7", Reads<std::int32_t>(Need::Required, Range::AtLeast(-7)), ""},
         ReadCase{"Fraction", "1.5", Reads<std::int32_t>(Need::Required), "v: must be a whole number, not 1.5"},
         ReadCase{"PastInt32", "2147483648", Reads<std::int32_t>(Need::Required),
@@ -72,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AtMost", "11", Reads<std::int64_t>(Need::Required, Range::AtMost(10)), "v: must be at most 10"},
         ReadCase{"Bool", "true", Reads<bool>(Need::Required), ""},
         ReadCase{"BoolAsNumber", "1", Reads<bool>(Need::Required), "v: must be true or false, not 1"},
-        ReadCase{"Text", R"("a")", Reads<std::string>(Need::Required, Text::NonEmpty), ""},
-        ReadCase{"EmptyText", R"("")", Reads<std::string>(Need::Required, Text::NonEmpty), "v: must not be empty"},
+        ReadCase{"Text", R"("a")", Reads<std::string>(Need::Required, Empty::Refused), ""},
+        ReadCase{"EmptyText", R"("")", Reads<std::string>(Need::Required, Empty::Refused), "v: must not be empty"},
         ReadCase{"TextAsList", "[]", Reads<std::string>(Need::Required), "v: must be a string, not a list"},
         ReadCase{"NullIsMissing", "null", Reads<std::string>(Need::Required), "v: missing"},
         ReadCase{"Vector", "[1, 2, 3]", Reads<Vec3>(Need::Required), ""},
@@ -83,12 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BrightColour", "[0, 1.5, 1]", Reads<Color>(Need::Required), "v[1]: must be from 0 to 1"},
         ReadCase{"Name", R"("pear")", ReadsFruit, ""},
         ReadCase{"UnknownName", R"("plum")", ReadsFruit, "v: must be one of apple, pear, not \"plum\""},
-        ReadCase{"ObjectAsNumber", "3",
-                 [](const DataNode& n) { return n.Object("v", Need::Required).has_value(); },
+        ReadCase{"ObjectAsNumber", "3", [](const DataNode& n) { return n.Object("v", Need::Required).has_value(); },
                  "v: must be an object, not 3"},
         ReadCase{"ListLength", "[1]",
                  [](const DataNode& n) { return !n.List("v", Need::Required, Count::Between(2, 3)).empty(); },
-                 "v: must have from 2 to 3 entries"}),
+                 "v: must have 2 or 3 entries"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataReader, AnAbsentOptionalMemberKeepsItsValueQuietly) {
@@ -127,13 +128,15 @@ TEST(DataReader, CollectsEveryProblemWithItsPathAndThrowsThemTogether) {
 
 TEST(DataReader, ParsingRefusesBrokenAndDeepText) {
     DataReader reader("f.json");
-    for (const std::string& text : {std::string("{\"a\": "), std::string(100, '[') + std::string(100, ']'),
-                                    std::string("{\"a\": 1e400}")}) {
+    for (const std::string& text : {std::string("{\"a\": "), std::string("{\"a\": 1e400}")}) {
         EXPECT_THROW(reader.Parse(text), DataError) << text;
-        EXPECT_FALSE(reader.TryParse(text)) << text;
     }
-    EXPECT_EQ(reader.lines().size(), 3u);
-    EXPECT_EQ(reader.lines()[1], "f.json: (root): nested deeper than 32 levels");
+    try {
+        reader.Parse(std::string(100, '[') + std::string(100, ']'));
+        ADD_FAILURE();
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "f.json: (root): nested deeper than 32 levels");
+    }
     EXPECT_NO_THROW(reader.Parse(std::string(32, '[') + std::string(32, ']')));
 }
 

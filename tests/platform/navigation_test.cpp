@@ -375,18 +375,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadDataCase{"NotJson", "{", "battlefield.json: (root): not valid JSON"},
         BadDataCase{"MissingGround", "{" BASES "}", "battlefield.json: ground: missing"},
         BadDataCase{"NegativeGround", R"({"ground": {"center": [0,0,0], "size": [-5, 10]}, )" BASES "}",
-                    "battlefield.json: ground.size[0]: must be above 0 and at most 100000"},
+                    "battlefield.json: ground.size[0]: must be from 0.01 to 100000"},
         BadDataCase{"ShortCenter", R"({"ground": {"center": [0,0], "size": [5, 10]}, )" BASES "}",
                     "battlefield.json: ground.center: must have 3 entries"},
         BadDataCase{"MissingBases", R"({"ground": {"center": [0,0,0], "size": [5, 10]}})",
                     "battlefield.json: bases: missing"},
         BadDataCase{"OneBase",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, "bases": [{"center": [0,0,0], "size": [1,1,1]}]})",
-                    "battlefield.json: bases: must list exactly two base footprints"},
+                    "battlefield.json: bases: must have 2 entries"},
         BadDataCase{"NegativeObstacle",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES
                     R"(, "obstacles": [{"center": [0,0,0], "size": [1,1,1]}, {"center": [0,0,0], "size": [2,-1,2]}]})",
-                    "battlefield.json: obstacles[1].size[1]: must be above 0"},
+                    "battlefield.json: obstacles[1].size[1]: must be from 0.01 to 100000"},
         BadDataCase{"ObstacleWithoutCenter",
                     R"({"ground": {"center": [0,0,0], "size": [50, 90]}, )" BASES R"(, "obstacles": [{"size": [1,1,1]}]})",
                     "battlefield.json: obstacles[0].center: missing"},
@@ -476,9 +476,9 @@ TEST(BattlefieldData, ReportsEveryProblemAtOnce) {
         FAIL();
     } catch (const DataError& e) {
         std::string m = e.what();
-        EXPECT_NE(m.find("ground.size[0]: must be above 0"), std::string::npos) << m;
-        EXPECT_NE(m.find("ground.size[1]: must be above 0"), std::string::npos) << m;
-        EXPECT_NE(m.find("bases: must list exactly two"), std::string::npos) << m;
+        EXPECT_NE(m.find("ground.size[0]: must be from 0.01"), std::string::npos) << m;
+        EXPECT_NE(m.find("ground.size[1]: must be from 0.01"), std::string::npos) << m;
+        EXPECT_NE(m.find("bases: must have 2 entries"), std::string::npos) << m;
     }
 }
 

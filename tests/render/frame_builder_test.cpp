@@ -5,6 +5,7 @@
 #include "platform/CrowdRenderer.h"
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
+#include "TestLooks.h"
 #include "render/FrameBuilder.h"
 
 namespace Tarnwick::Render {
@@ -16,7 +17,7 @@ using namespace Platform;
 class FrameBuilderTest : public ::testing::Test {
 protected:
     Scene scene{"frame", 7};
-    MeshLibrary library;
+    MeshLibrary library{TestLooks()};
     FrameBuilder builder{library};
     Frame frame;
 

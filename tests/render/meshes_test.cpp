@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "platform/DataDir.h"
+#include "TestLooks.h"
 #include "render/Meshes.h"
 
 namespace Tarnwick::Render {
@@ -12,48 +12,53 @@ namespace {
 
 using Platform::Vec3;
 
-const MeshSizes& CatalogueSizes() {
-    static const MeshSizes sizes = MeshSizes::FromCatalogueFile(Platform::DataDir() + "/catalogue.json");
-    return sizes;
+const ModelLook* Find(const std::vector<ModelLook>& looks, const std::string& mesh) {
+    for (const ModelLook& l : looks)
+        if (l.mesh == mesh) return &l;
+    return nullptr;
+}
+
+ModelDesc Build(const std::string& mesh, bool farDetail = false) {
+    static const std::vector<ModelLook> looks = TestLooks();
+    return BuildModel(mesh, Find(looks, mesh), farDetail);
 }
 
 struct NameCase {
     const char* name;
     ModelKind kind;
-    const char* race;
     const char* variant;
     int level;
 };
 
 class ModelNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ModelNames, PatternGivesKindRaceAndVariant) {
+// The look decides the model; without one only the window's own names mean something.
+TEST_P(ModelNames, LookOrOwnNameGivesKindAndVariant) {
     const NameCase& c = GetParam();
-    ModelDesc d = BuildModel(c.name, CatalogueSizes());
+    ModelDesc d = Build(c.name);
     EXPECT_EQ(d.kind, c.kind) << ModelKindName(d.kind);
-    EXPECT_EQ(d.race, c.race);
     EXPECT_EQ(d.variant, c.variant);
     EXPECT_EQ(d.level, c.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ModelNames,
-    ::testing::Values(NameCase{"elfs_hall_1", ModelKind::Building, "elfs", "hall", 1},
-                      NameCase{"undeads_hall_3", ModelKind::Building, "undeads", "hall", 3},
-                      NameCase{"kingdoms_knight", ModelKind::Unit, "kingdoms", "knight", 0},
-                      NameCase{"goblins_wolfrider", ModelKind::Unit, "goblins", "wolfrider", 0},
-                      NameCase{"elfs_elfarcher", ModelKind::Unit, "elfs", "elfarcher", 0},
-                      NameCase{"undeads_shield", ModelKind::Weapon, "undeads", "shield", 0},
-                      NameCase{"kingdoms_greatsword", ModelKind::Weapon, "kingdoms", "greatsword", 0},
-                      NameCase{"elfs_arrow", ModelKind::Shell, "elfs", "arrow", 0},
-                      NameCase{"goblins_fire_bolt", ModelKind::Shell, "goblins", "bolt", 0},
-                      NameCase{"blood_green", ModelKind::Blood, "", "", 0},
-                      NameCase{"terrain_kingdoms", ModelKind::Terrain, "", "", 0},
-                      NameCase{"cloud", ModelKind::Cloud, "", "", 0},
-                      NameCase{"obstacle:Rock_Center", ModelKind::Obstacle, "", "rock_center", 0},
-                      NameCase{"ground", ModelKind::Ground, "", "", 0},
-                      NameCase{"turret", ModelKind::Prop, "", "turret", 0},
-                      NameCase{"mystery", ModelKind::Prop, "", "", 0}),
+    ::testing::Values(NameCase{"elfs_hall_1", ModelKind::Building, "tower", 1},
+                      NameCase{"kingdoms_knight", ModelKind::Unit, "humanoid", 0},
+                      NameCase{"goblins_wolfrider", ModelKind::Unit, "humanoid", 0},
+                      NameCase{"undeads_shield", ModelKind::Weapon, "shield", 0},
+                      NameCase{"kingdoms_sword", ModelKind::Weapon, "blade", 0},
+                      NameCase{"elfs_arrow", ModelKind::Shell, "arrow", 0},
+                      NameCase{"elfs_fire_bolt", ModelKind::Shell, "bolt", 0},
+                      NameCase{"blood_red", ModelKind::Blood, "blood", 0},
+                      NameCase{"terrain_elfs", ModelKind::Terrain, "terrain", 0},
+                      NameCase{"cloud", ModelKind::Cloud, "", 0},
+                      NameCase{"obstacle:Rock_Center", ModelKind::Obstacle, "rock_center", 0},
+                      NameCase{"ground", ModelKind::Ground, "", 0},
+                      NameCase{"turret", ModelKind::Prop, "turret", 0},
+                      // A name is only a name: no look, no unit.
+                      NameCase{"goblins_goblinslinger", ModelKind::Prop, "", 0},
+                      NameCase{"mystery", ModelKind::Prop, "", 0}),
     [](const ::testing::TestParamInfo<NameCase>& info) {
         std::string n = info.param.name;
         for (char& c : n)
@@ -62,34 +67,36 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Every model must be drawable: whole triangles, indices in range, unit normals.
-TEST(ModelGeometry, EveryCatalogueMeshIsAWellFormedTriangleList) {
-    for (const char* name : {"elfs_hall_1", "kingdoms_hall_2", "goblins_hall_3", "undeads_hall_1", "turret",
-                             "elfs_elfswordsman", "goblins_wolfrider", "kingdoms_knight", "undeads_abomination",
-                             "elfs_sword", "elfs_bow", "elfs_longbow", "elfs_spear", "elfs_shield", "elfs_runeblade",
-                             "elfs_arrow", "elfs_bolt", "blood_red", "cloud", "terrain_elfs", "ground",
-                             "obstacle:Wall_West", "obstacle:Ruin_East"}) {
-        SCOPED_TRACE(name);
-        ModelDesc d = BuildModel(name, CatalogueSizes());
-        ASSERT_FALSE(d.mesh.vertices.empty());
-        ASSERT_EQ(d.mesh.indices.size() % 3, 0u);
-        for (std::uint32_t i : d.mesh.indices) ASSERT_LT(i, d.mesh.vertices.size());
-        for (const Vertex& v : d.mesh.vertices) {
-            float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
-            ASSERT_NEAR(len, 1.0f, 1e-3f);
+TEST(ModelGeometry, EveryModelIsAWellFormedTriangleList) {
+    std::vector<ModelLook> looks = TestLooks();
+    for (const char* model : {"tower", "keep", "hut", "crypt", "block"})
+        looks.push_back(BuildingLook(std::string("hall_") + model, model, 2, {14, 10, 14}));
+    std::vector<std::pair<std::string, const ModelLook*>> models;
+    for (const ModelLook& l : looks) models.emplace_back(l.mesh, &l);
+    for (const char* own : {"turret", "cloud", "ground", "obstacle:Wall_West", "obstacle:Ruin_East"})
+        models.emplace_back(own, nullptr);
+    for (const auto& [name, look] : models)
+        for (bool farDetail : {false, true}) {
+            SCOPED_TRACE(name + (farDetail ? " far" : ""));
+            ModelDesc d = BuildModel(name, look, farDetail);
+            ASSERT_FALSE(d.mesh.vertices.empty());
+            ASSERT_EQ(d.mesh.indices.size() % 3, 0u);
+            for (std::uint32_t i : d.mesh.indices) ASSERT_LT(i, d.mesh.vertices.size());
+            for (const Vertex& v : d.mesh.vertices) {
+                float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+                ASSERT_NEAR(len, 1.0f, 1e-3f);
+            }
         }
-    }
 }
 
-TEST(ModelGeometry, BuildingsFollowTheirCatalogueSizeAndDifferByRace) {
+TEST(ModelGeometry, BuildingsFollowTheirSizeAndDifferByShape) {
     std::set<std::size_t> vertexCounts;
-    for (const char* race : {"elfs", "kingdoms", "goblins", "undeads"}) {
+    for (const char* model : {"tower", "keep", "hut", "crypt"}) {
         for (int level = 1; level <= 3; ++level) {
-            std::string name = std::string(race) + "_hall_" + std::to_string(level);
-            SCOPED_TRACE(name);
-            auto it = CatalogueSizes().byName.find(name);
-            ASSERT_NE(it, CatalogueSizes().byName.end()) << "the catalogue gives every hall a size";
-            Vec3 size = it->second;
-            ModelDesc d = BuildModel(name, CatalogueSizes());
+            const Vec3 size{10.0f + 2 * level, 6.0f + 2 * level, 10.0f + 2 * level};
+            ModelLook look = BuildingLook("hall", model, level, size);
+            SCOPED_TRACE(std::string(model) + " " + std::to_string(level));
+            ModelDesc d = BuildModel("hall", &look);
             Vec3 extent = d.mesh.boundsMax - d.mesh.boundsMin;
             EXPECT_GT(extent.x, 0.75f * size.x);
             EXPECT_LT(extent.x, 1.1f * size.x);
@@ -99,11 +106,11 @@ TEST(ModelGeometry, BuildingsFollowTheirCatalogueSizeAndDifferByRace) {
             if (level == 1) vertexCounts.insert(d.mesh.vertices.size());
         }
     }
-    EXPECT_EQ(vertexCounts.size(), 4u) << "each race has its own building shape";
+    EXPECT_EQ(vertexCounts.size(), 4u) << "each shape is its own building";
 }
 
 TEST(ModelGeometry, HumanoidsHaveMovableLimbsAndTeamColouredParts) {
-    ModelDesc d = BuildModel("kingdoms_footman", {});
+    ModelDesc d = Build("kingdoms_footman");
     std::set<int> parts;
     bool tinted = false;
     for (const Vertex& v : d.mesh.vertices) {
@@ -117,36 +124,70 @@ TEST(ModelGeometry, HumanoidsHaveMovableLimbsAndTeamColouredParts) {
     EXPECT_NEAR(d.mesh.boundsMax.y, 1.85f, 0.15f);
 }
 
-TEST(ModelGeometry, ProjectilesGlowInProportionToTheirSize) {
-    ModelDesc arrow = BuildModel("elfs_arrow", CatalogueSizes());
-    ModelDesc fire = BuildModel("elfs_fire_bolt", CatalogueSizes());
-    EXPECT_GT(arrow.glowRadius, 0.0f);
-    EXPECT_GT(fire.glowRadius, arrow.glowRadius);
-    EXPECT_EQ(BuildModel("elfs_sword", {}).glowRadius, 0.0f);
+// Each part of a body's look adds to the plain body; the look's colour is its skin.
+TEST(ModelGeometry, BodyPartsAndSkinComeFromTheLook) {
+    const ModelLook plain = BodyLook("b");
+    const std::size_t base = BuildModel("b", &plain).mesh.vertices.size();
+    for (const char* part : {"hood", "helmet", "pauldrons", "cape", "mount", "ears", "jaw"}) {
+        ModelLook look = BodyLook("b", {part});
+        EXPECT_GT(BuildModel("b", &look).mesh.vertices.size(), base) << part;
+    }
+    ModelLook mounted = BodyLook("b", {"mount"});
+    EXPECT_GT(BuildModel("b", &mounted).mesh.boundsMax.y, BuildModel("b", &plain).mesh.boundsMax.y + 0.5f)
+        << "a rider sits on its mount";
+    ModelLook wide = BodyLook("b", {}, 0.62f);
+    EXPECT_GT(BuildModel("b", &wide).mesh.boundsMax.x, BuildModel("b", &plain).mesh.boundsMax.x);
+    ModelLook green = BodyLook("b");
+    green.hasColor = true;
+    green.color = {0.42f, 0.68f, 0.28f, 1};
+    for (bool farDetail : {false, true}) {
+        bool skin = false;
+        for (const Vertex& v : BuildModel("b", &green, farDetail).mesh.vertices)
+            skin = skin || (v.color[0] == 0.42f && v.color[1] == 0.68f && v.color[2] == 0.28f);
+        EXPECT_TRUE(skin) << farDetail;
+    }
 }
 
-TEST(MeshSizesTest, ReadsBuildingsAndShellsAndIgnoresMalformedEntries) {
-    MeshSizes s = MeshSizes::FromCatalogueText(R"({
-        "buildings": {"a": {"mesh": "a_hall_1", "size": [1, 2, 3]}, "b": {"mesh": "b_hall_1", "size": [1, 2]},
-                      "c": {"size": [4, 5, 6]}},
-        "shells": {"x_arrow": {"size": 0.5}, "y_bolt": {"size": "big"}}})");
-    ASSERT_EQ(s.byName.count("a_hall_1"), 1u);
-    EXPECT_EQ(s.byName.at("a_hall_1"), (Vec3{1, 2, 3}));
-    EXPECT_EQ(s.byName.count("b_hall_1"), 0u);
-    EXPECT_EQ(s.byName.at("c"), (Vec3{4, 5, 6})) << "without a mesh name the key names the mesh";
-    EXPECT_EQ(s.byName.at("x_arrow"), (Vec3{0.5f, 0.5f, 0.5f}));
-    EXPECT_EQ(s.byName.count("y_bolt"), 0u);
-    EXPECT_TRUE(MeshSizes::FromCatalogueText("not json").byName.empty());
+TEST(ModelGeometry, WeaponsTakeLengthColourAndGlowFromTheLook) {
+    ModelLook sword = Look("s", ModelKind::Weapon, "blade");
+    ModelLook great = sword;
+    great.length = 1.3f;
+    great.glowRadius = 0.6f;
+    great.glowColor = {0.5f, 0.7f, 1, 1};
+    EXPECT_NEAR(BuildModel("s", &great).mesh.boundsMax.y - BuildModel("s", &sword).mesh.boundsMax.y, 0.5f, 1e-4f);
+    EXPECT_EQ(BuildModel("s", &sword).glowRadius, 0.0f);
+    EXPECT_EQ(BuildModel("s", &great).glowRadius, 0.6f);
+    EXPECT_EQ(BuildModel("s", &great).glowColor, great.glowColor);
+    ModelLook bow = Look("b", ModelKind::Weapon, "bow"), longbow = bow;
+    longbow.length = 1.5f;
+    EXPECT_GT(BuildModel("b", &longbow).mesh.boundsMax.y, BuildModel("b", &bow).mesh.boundsMax.y);
+}
+
+TEST(ModelGeometry, ProjectilesGlowInProportionToTheirSize) {
+    ModelDesc arrow = Build("elfs_arrow");
+    ModelDesc fire = Build("elfs_fire_bolt");
+    EXPECT_FLOAT_EQ(arrow.glowRadius, 0.25f * 2);
+    EXPECT_FLOAT_EQ(fire.glowRadius, 0.55f * 4);
 }
 
 TEST(MeshLibraryTest, BuildsEachNameOnceAndKeepsIndices) {
-    MeshLibrary lib;
+    MeshLibrary lib{TestLooks()};
     int a = lib.Find("elfs_hall_1");
     int b = lib.Find("cloud");
     EXPECT_EQ(lib.Find("elfs_hall_1"), a);
     EXPECT_NE(a, b);
     EXPECT_EQ(lib.modelCount(), 2);
     EXPECT_EQ(lib.model(b).kind, ModelKind::Cloud);
+    EXPECT_EQ(lib.model(a).kind, ModelKind::Building);
+}
+
+TEST(MeshLibraryTest, ALookComesBeforeTheFirstUseAndStaysAfterIt) {
+    MeshLibrary lib;
+    const int box = lib.Find("elfs_hall_1");
+    EXPECT_EQ(lib.model(box).kind, ModelKind::Prop);
+    lib.AddLooks(TestLooks());
+    EXPECT_EQ(lib.model(lib.Find("elfs_hall_1")).kind, ModelKind::Prop) << "a built model keeps its look";
+    EXPECT_EQ(lib.model(lib.Find("elfs_elfarcher")).kind, ModelKind::Unit);
 }
 
 }  // namespace
