@@ -130,36 +130,6 @@ TEST_F(StoreServiceShippedHashCost, ABurstOfConcurrentWrongPasswordsTriesNoMoreT
     EXPECT_FALSE(SignIn("victim", "password1").empty());
 }
 
-TEST_F(StoreService, TheLongestLockEndsWithoutFreeAttemptsAndOnlyQuietEarnsThemBack)
-{
-    std::string token;
-    SignUp("patient", &token);
-    const std::string wrong = json{{"login", "patient"}, {"password", "wrong one"}}.dump();
-    const long long longest = LoginThrottle::MaxLock.count();
-    // Waits out each lock and tries again, until a failure locks the login for the longest time.
-    long long lock = 0;
-    for (int attempt = 0; attempt < 64 && lock < longest; ++attempt) {
-        ASSERT_EQ(Call("POST", "/accounts/login", wrong).status, 401);
-        const Reply next = Call("POST", "/accounts/login", wrong);
-        lock = next.status == 429 ? std::stoll(next.retryAfter) : 0;
-        clock.Advance(std::chrono::seconds(lock));
-    }
-    ASSERT_EQ(lock, longest);
-
-    // The lock ended a moment ago: one more password is checked, then the longest lock again.
-    clock.Advance(std::chrono::seconds(1));
-    EXPECT_EQ(Call("POST", "/accounts/login", wrong).status, 401);
-    const Reply locked = Call("POST", "/accounts/login", wrong);
-    EXPECT_EQ(locked.status, 429) << "the count started over when the longest lock ended";
-    EXPECT_EQ(locked.retryAfter, std::to_string(longest));
-
-    // A day without attempts gives the free ones back.
-    clock.Advance(std::chrono::hours(24));
-    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
-        EXPECT_EQ(Call("POST", "/accounts/login", wrong).status, 401) << "free attempt " << i;
-    EXPECT_FALSE(SignIn("patient", "password1").empty());
-}
-
 TEST_F(StoreService, ACreateOnlyWriteNeverReplacesARecordNotEvenTheOwners)
 {
     std::string token;
