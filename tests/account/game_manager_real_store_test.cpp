@@ -35,6 +35,7 @@ public:
     explicit RecordingServices(DB::IProfileServices& inner) : inner_(inner) {}
     void GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
                    std::function<void()> failed) override {
+        gets.push_back(url);
         inner_.GetRecord(url, std::move(done), std::move(failed));
     }
     void PutRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
@@ -42,7 +43,19 @@ public:
     }
     void CreateRecord(const std::string& url, std::string body, std::function<void(bool)> done) override {
         creates.push_back(url);
-        inner_.CreateRecord(url, std::move(body), Track(url, std::move(done)));
+        auto send = [this, url, body = std::move(body), done = Track(url, std::move(done))]() mutable {
+            inner_.CreateRecord(url, std::move(body), std::move(done));
+        };
+        if (holdCreates)
+            held.push_back(std::move(send));
+        else
+            send();
+    }
+    // Sends the registrations held back, as a slow network finally would.
+    void ReleaseCreates() {
+        holdCreates = false;
+        auto sending = std::move(held);
+        for (auto& send : sending) send();
     }
     std::function<void(bool)> Track(const std::string& url, std::function<void(bool)> done) {
         puts.push_back(url);
@@ -64,8 +77,11 @@ public:
             if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
         return n;
     }
+    std::vector<std::string> gets;
     std::vector<std::string> puts;
     std::vector<std::string> creates;
+    bool holdCreates = false;
+    std::vector<std::function<void()>> held;
     int inFlight = 0;
     std::vector<std::string> refused;
     // Writes of user records the store refused; the settings write after a
@@ -235,6 +251,27 @@ TEST(GameManagerStore, ANewAccountIsRegisteredExactlyOnceHoweverManyFramesPassBe
     EXPECT_EQ(Constants::usersName, std::vector<std::string>{"rider"});
     EXPECT_EQ(rig.Record("GameSettings/.json")["userCount"], 1);
     EXPECT_EQ(rig.Record("Users/0.json")["userIdXsolla"], account.id);
+    EXPECT_TRUE(rig.Record("Users/1.json").is_null());
+}
+
+// A reload before the store has answered would find no record yet and register again.
+TEST(GameManagerStore, ARegistrationTheStoreIsSlowToAnswerIsReloadedOnlyAfterTheAnswer) {
+    Rig rig("1.4-beta");
+    const auto account = rig.Account("patient");
+    rig.recording.holdCreates = true;
+    rig.service->SignIn("patient", kPassword);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.recording.creates.size() == 1; }));
+    const std::size_t loadsBefore = rig.recording.gets.size();
+    rig.Frames(100);  // 2 s, far past the reload delay
+    EXPECT_TRUE(rig.gm->RegistrationPending());
+    EXPECT_EQ(rig.recording.gets.size(), loadsBefore) << "reloaded before the store answered";
+
+    rig.recording.ReleaseCreates();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.gm->isReadyUser; }));
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.recording.creates.size(), 1u);
+    EXPECT_EQ(rig.gm->thisUser->userIdXsolla, account.id);
+    EXPECT_EQ(rig.Record("GameSettings/.json")["userCount"], 1);
     EXPECT_TRUE(rig.Record("Users/1.json").is_null());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -29,6 +30,39 @@ int AnswerWaiting(int fd, int waitMs)
         return 0;
     buffer[n] = '\0';
     return std::string(buffer, 9) == "HTTP/1.1 " ? std::atoi(buffer + 9) : 0;
+}
+
+// One whole answer (head and body) from `fd`, empty if none came within `waitMs`.
+std::string ReadAnswer(int fd, int waitMs)
+{
+    std::string in;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (const auto head = in.find("\r\n\r\n"); head != std::string::npos) {
+            const auto length = in.find("Content-Length: ");
+            const std::size_t body = length < head ? std::stoul(in.substr(length + 16)) : 0;
+            if (in.size() >= head + 4 + body)
+                return in;
+        }
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return {};
+        in.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Whether the store ends the connection on `fd` within `waitMs`.
+bool Ends(int fd, int waitMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return poll(&p, 1, waitMs) == 1 && recv(fd, &byte, 1, 0) <= 0;
 }
 
 } // namespace
@@ -67,6 +101,71 @@ TEST(StoreFairness, SlowClientsAndIdleConnectionsDoNotDelayANormalRequest)
     const auto idle = StoreScenarios::IdleConnections(store.Port(), 400, 3.0);
     EXPECT_EQ(idle.answered, idle.probes);
     EXPECT_LT(idle.worstSeconds, 1.0);
+}
+
+TEST(StoreFairness, TricklingClientsHoldingEveryConnectionAreCutAtTheWholeRequestDeadline)
+{
+    TempDir dir;
+    StoreProcess store(dir.Path(), {}, {"--max-connections", "8", "--request-timeout", "3", "--idle-timeout", "60"});
+    const std::string head = "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\nX-Slow: ";
+    std::vector<int> fds;
+    for (int i = 0; i < 8; ++i) {
+        fds.push_back(StoreScenarios::OpenLoopback(store.Port()));
+        ASSERT_GE(fds.back(), 0);
+    }
+    // A byte every quarter second on each: far more often than any wait between reads.
+    std::vector<int> status(fds.size(), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (std::size_t sent = 0;
+         std::count(status.begin(), status.end(), 0) > 0 && std::chrono::steady_clock::now() < until; ++sent) {
+        const char byte = sent < head.size() ? head[sent] : 'x';
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (status[i] == 0) {
+                send(fds[i], &byte, 1, MSG_NOSIGNAL);
+                status[i] = AnswerWaiting(fds[i], 0);
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (sent == 1) {
+            EXPECT_EQ(RawStatus(store.Port(), "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\n\r\n"), 503)
+                << "the tricklers hold every connection";
+        }
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        EXPECT_EQ(status[i], 408) << "trickling client " << i;
+    EXPECT_EQ(RawStatus(store.Port(), "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\n\r\n"), 200);
+    for (const int fd : fds)
+        close(fd);
+}
+
+TEST(StoreFairness, AKeepAliveConnectionEndsAtItsRequestCapOrItsIdleTimeout)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> flags;
+        int requests;
+        bool lastSaysClose;
+    };
+    const Case cases[] = {
+        {"the request cap", {"--keep-alive-requests", "3", "--idle-timeout", "60"}, 3, true},
+        {"the idle timeout", {"--idle-timeout", "1"}, 1, false},
+    };
+    const std::string get = "GET /GameSettings/.json HTTP/1.1\r\nHost: a\r\n\r\n";
+    for (const Case& c : cases) {
+        TempDir dir;
+        StoreProcess store(dir.Path(), {}, c.flags);
+        const int fd = StoreScenarios::OpenLoopback(store.Port());
+        ASSERT_GE(fd, 0);
+        for (int i = 1; i <= c.requests; ++i) {
+            ASSERT_EQ(send(fd, get.data(), get.size(), MSG_NOSIGNAL), static_cast<ssize_t>(get.size()));
+            const std::string answer = ReadAnswer(fd, 5000);
+            ASSERT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << c.what << ", request " << i << ": " << answer;
+            const bool last = i == c.requests && c.lastSaysClose;
+            EXPECT_EQ(answer.find("Connection: close") != std::string::npos, last)
+                << c.what << ", request " << i << ": " << answer;
+        }
+        EXPECT_TRUE(Ends(fd, 10000)) << c.what << ": the connection stayed open";
+        close(fd);
+    }
 }
 
 TEST(StoreFairness, PastTheConnectionLimitTheLongestIdleGoesFirstThenNewcomersGetA503)
@@ -155,8 +254,8 @@ TEST(StoreFairness, StoppingClosesIdleConnectionsAtOnce)
     }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(store.Stop(SIGTERM), 0);
-    // Far less than the idle timeout the connections would otherwise be kept for.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // At once: well within the default idle timeout of 5 s, let alone the 60 s the connections have here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     for (const int fd : fds)
         close(fd);
 }

@@ -1,4 +1,5 @@
 #include "StoreProcess.h"
+#include "Store_Database.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,38 @@ TEST(StoreProcessHttp, EveryResponseCarriesAnImfFixdateDateHeader)
         }();
         EXPECT_LE(std::llabs(static_cast<long long>(parsed - time(nullptr))), 60);
     }
+}
+
+TEST(StoreProcessTokens, TokensThatExpiredWhileTheStoreWasDownAreGoneOnceItListens)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/store.sqlite3";
+    {
+        StoreProcess store(dir.Path());
+        auto client = store.Client();
+        CreateAccount(*client, "sleeper");
+        ASSERT_EQ(store.Stop(SIGTERM), 0);
+    }
+    const auto tokens = [&file] {
+        Tarnwick::Store::Database db(file);
+        return db.Read([](Tarnwick::Store::Connection& c) {
+            Tarnwick::Store::Connection::Query q(c.Prepare("SELECT COUNT(*) FROM tokens"));
+            q->Step();
+            return q->Int(0);
+        });
+    };
+    {
+        // The store was off past the token's expiry; the account never signs in again.
+        Tarnwick::Store::Database db(file);
+        db.Write([](Tarnwick::Store::Connection& c) {
+            Tarnwick::Store::Connection::Query q(c.Prepare("UPDATE tokens SET expires = 1"));
+            q->Run();
+            return Tarnwick::Store::Reply{};
+        });
+    }
+    ASSERT_EQ(tokens(), 1);
+    StoreProcess again(dir.Path());
+    EXPECT_EQ(tokens(), 0);
 }
 
 TEST(StoreProcessSettings, GameVersionSeedsAFreshStoreAndKeepsAnExistingRecord)

@@ -40,6 +40,8 @@ class StoreService : public ::testing::Test {
 protected:
     static constexpr long long Ttl = 3600;
 
+    explicit StoreService(HashCost cost = HashCost::Minimum) : hasher{4, cost} {}
+
     Reply Call(std::string_view method, std::string_view path, const std::string& body = {},
                const std::string& token = {}, bool createOnly = false,
                std::vector<std::pair<std::string, std::string>> query = {})
@@ -71,7 +73,7 @@ protected:
 
     StoreTest::TempDir dir;
     Database db{(std::filesystem::path(dir.Path()) / "store.sqlite3").string()};
-    PasswordHasher hasher{4, HashCost::Minimum};
+    PasswordHasher hasher;
     ManualClock clock;
     Service service{db, hasher, "", Ttl, clock};
 };
@@ -99,7 +101,14 @@ TEST_F(StoreService, ATokenStopsWorkingWhenItExpiresAndTheSweepDeletesIt)
     EXPECT_EQ(Tokens(), 0);
 }
 
-TEST_F(StoreService, ABurstOfConcurrentWrongPasswordsTriesNoMoreThanTheFreeAttempts)
+// Passwords hashed at the shipped cost: a check takes as long as it does for players, which is the
+// window a burst of attempts would slip through if they were counted only after it.
+class StoreServiceShippedHashCost : public StoreService {
+protected:
+    StoreServiceShippedHashCost() : StoreService(HashCost::Interactive) {}
+};
+
+TEST_F(StoreServiceShippedHashCost, ABurstOfConcurrentWrongPasswordsTriesNoMoreThanTheFreeAttempts)
 {
     std::string token;
     SignUp("victim", &token);

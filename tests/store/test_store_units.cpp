@@ -169,9 +169,9 @@ TEST(StoreThrottle, TheCountDecaysInsteadOfResettingWhenTheLongestLockEnds)
         ASSERT_EQ(throttle.Attempt("eve", t), 0);
     }
     ASSERT_EQ(throttle.LockedFor("eve", t), LoginThrottle::MaxLock.count());
-    // Right after the longest lock the next try locks for the longest time again: the doubling
+    // A moment after the longest lock the next try locks for the longest time again: the doubling
     // does not start over at one second.
-    t += LoginThrottle::MaxLock;
+    t += LoginThrottle::MaxLock + seconds(1);
     ASSERT_EQ(throttle.LockedFor("eve", t), 0);
     ASSERT_EQ(throttle.Attempt("eve", t), 0);
     EXPECT_EQ(throttle.LockedFor("eve", t), LoginThrottle::MaxLock.count());

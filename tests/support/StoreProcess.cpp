@@ -33,6 +33,13 @@ std::vector<char*> Argv(std::vector<std::string>& args)
     return argv;
 }
 
+// TARNWICK_TEST_STORE_BINARY runs the tests against another build of the store (an older one, say).
+std::string StoreBinary()
+{
+    const char* other = std::getenv("TARNWICK_TEST_STORE_BINARY");
+    return other && *other ? other : TARNWICK_STORE_BINARY;
+}
+
 } // namespace
 
 TempDir::TempDir()
@@ -53,7 +60,7 @@ TempDir::~TempDir()
 
 RunResult RunStore(const std::vector<std::string>& args)
 {
-    std::vector<std::string> all{TARNWICK_STORE_BINARY};
+    std::vector<std::string> all{StoreBinary()};
     all.insert(all.end(), args.begin(), args.end());
     TestSupport::ProcessOptions options;
     options.mergeErrors = true;
@@ -68,7 +75,7 @@ StoreProcess::StoreProcess(const std::string& dataDir, const std::string& adminA
     int out[2];
     if (pipe(out) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> all{TARNWICK_STORE_BINARY, "--listen", "127.0.0.1:0", "--data-dir", dataDir};
+    std::vector<std::string> all{StoreBinary(), "--listen", "127.0.0.1:0", "--data-dir", dataDir};
     if (!adminAccount.empty()) {
         all.push_back("--admin-account");
         all.push_back(adminAccount);
