@@ -26,25 +26,6 @@ namespace {
 
 constexpr float kFrame = 0.02f;
 
-// The scene driver as the game manager's search sees it.
-class SceneDriverStarter final : public IGameStarter {
-public:
-    explicit SceneDriverStarter(BattleScene& battle) : battle_(battle) {}
-    bool BattleIdle() const override {
-        return battle_.sceneManager().typeGame == TypeGame::none && !battle_.sceneManager().startGame;
-    }
-    // The game manager has announced the solo start itself.
-    void StartSoloGame() override {
-        SceneManager& sm = battle_.sceneManager();
-        sm.typeGame = TypeGame::soloGame;
-        sm.startGame = true;
-        sm.SetData(sm.dataScene);
-    }
-
-private:
-    BattleScene& battle_;
-};
-
 int Fail(const std::string& what) {
     std::fprintf(stderr, "tarnwick battle: %s\n", what.c_str());
     return kExitFailure;
@@ -74,8 +55,6 @@ int SignedInBattle(const SignedInBattleOptions& options) {
     BattleScene battle(*assets, sceneOptions);
     GameManager& gm = battle.gameManager();
     SceneManager& sm = battle.sceneManager();
-    SceneDriverStarter starter(battle);
-    gm.gameStarter = &starter;
     session.Attach(battle.scene(), gm);
     Platform::Subscription confirm = gm.OnFindeTextMessage_Event.Subscribe([&battle](TypeTextMessage m) {
         if (m == TypeTextMessage::surrender)

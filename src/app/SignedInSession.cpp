@@ -26,7 +26,10 @@ SignInFlags SignInFlags::Read(const Flags& flags, ClientSettings& settings) {
 
 void TrackedProfileServices::GetRecord(const std::string& url, std::function<void(const nlohmann::json&)> done,
                                        std::function<void()> failed) {
-    inner_.GetRecord(url, std::move(done), std::move(failed));
+    inner_.GetRecord(url, std::move(done), [this, failed = std::move(failed)] {
+        if (onReadFailed) onReadFailed();
+        if (failed) failed();
+    });
 }
 
 std::function<void(bool)> TrackedProfileServices::Track(std::function<void(bool)> done) {
@@ -35,6 +38,7 @@ std::function<void(bool)> TrackedProfileServices::Track(std::function<void(bool)
         --writesInFlight;
         ++writesDone;
         if (!ok) ++writesRefused;
+        if (onWriteDone) onWriteDone(ok);
         if (done) done(ok);
     };
 }
@@ -68,7 +72,8 @@ void SignedInSession::Configure(GameManager& gm) {
     gm.quitApplication = [this] { quit_ = true; };
 }
 
-void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm) {
+void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm,
+                             const std::function<void(Platform::AccountService&)>& configure) {
     scene_ = &scene;
     gm_ = &gm;
     scene.SetMainThreadQueue(&queue_);
@@ -83,6 +88,7 @@ void SignedInSession::Attach(Platform::Scene& scene, GameManager& gm) {
     service_->completions = &queue_;
     service_->hooks = &bridge_;
     service_->storeWritesIdle = [this] { return http_.Outstanding() == 0 && tracked_.writesInFlight == 0; };
+    if (configure) configure(*service_);
     object->SetActive(true);
 }
 

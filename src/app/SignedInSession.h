@@ -22,7 +22,8 @@
 
 namespace Tarnwick::App {
 
-// Forwards to the store and counts writes in flight and writes refused.
+// Forwards to the store, counts writes in flight and writes refused, and
+// reports failures to whoever tells the player.
 class TrackedProfileServices final : public DB::IProfileServices {
 public:
     explicit TrackedProfileServices(DB::IProfileServices& inner) : inner_(inner) {}
@@ -38,6 +39,9 @@ public:
     int writesInFlight = 0;
     int writesDone = 0;
     int writesRefused = 0;
+    // Told of every write's outcome and of every read that got no answer.
+    std::function<void(bool ok)> onWriteDone;
+    std::function<void()> onReadFailed;
 
 private:
     std::function<void(bool)> Track(std::function<void(bool)> done);
@@ -62,8 +66,10 @@ public:
 
     // Fields of the game manager before it wakes.
     void Configure(GameManager& gm);
-    // The account service in `scene`, the save wiring for `gm`.
-    void Attach(Platform::Scene& scene, GameManager& gm);
+    // The account service in `scene`, the save wiring for `gm`; `configure`
+    // sets the service's fields before it wakes.
+    void Attach(Platform::Scene& scene, GameManager& gm,
+                const std::function<void(Platform::AccountService&)>& configure = {});
 
     // Frames of 0.02 s until `done` holds or `bound` of wall time passes;
     // store answers arrive in real time.
@@ -80,6 +86,8 @@ public:
     const ClientSettings& settings() const { return settings_; }
     Platform::AccountService* service() const { return service_; }
     TrackedProfileServices& store() { return tracked_; }
+    DB::HttpProfileServices& services() { return services_; }
+    Platform::MainThreadQueue& queue() { return queue_; }
     bool quitRequested() const { return quit_; }
 
 private:

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "account/Constants.h"
+#include "app/BattleAdapter.h"
 #include "app/BattleRun.h"
 #include "cli/Flags.h"
 #include "app/WindowScene.h"
@@ -86,59 +87,6 @@ std::vector<Press> ParsePresses(const std::string& list) {
     }
     return out;
 }
-
-// What the window needs to know about a battle: bars over living bodies and
-// the enemy building, and the sky and sun the scene driver chose.
-class BattleAdapter final : public Render::SceneAdapter {
-public:
-    BattleAdapter(BattleScene& battle, const Catalogue& catalogue) : battle_(battle), catalogue_(catalogue) {}
-
-    std::vector<Render::ModelLook> ModelLooks() override { return CatalogueLooks(catalogue_); }
-
-    void CollectHealthBars(Platform::Scene& scene, std::vector<Render::HealthBar>& out) override {
-        for (System::System_Unit* u : scene.FindObjectsOfType<System::System_Unit>()) {
-            if (u->isDummy || u->health <= 0 || u->numberTeam == 0) continue;
-            Render::HealthBar b;
-            b.color = u->teamColors[u->IsLocalPlayers() ? 0 : 1];
-            if (u->iAmBuilding) {
-                // The own building's health is a HUD text; only the enemy's gets a bar.
-                const System::System_Base* base = System::System_Base::Of(u);
-                if (u->IsLocalPlayers() || !base || base->maxHealth <= 0) continue;
-                b.fraction = u->health / base->maxHealth;
-                b.large = true;
-                b.worldPosition = u->transform().position() + Platform::Vec3{0, 16, 0};
-            } else {
-                const Scriptables_Unit_Type* t = u->UnitType();
-                b.fraction = t && t->health > 0 ? u->health / t->health : 1.0f;
-                b.worldPosition = u->transform().position() + Platform::Vec3{0, 2.4f, 0};
-            }
-            out.push_back(b);
-        }
-    }
-
-    Render::Environment GetEnvironment(Platform::Scene&) override {
-        Render::Environment e;
-        SceneManager& sm = battle_.sceneManager();
-        if (Light* light = sm.directionalLight.get()) {
-            e.lightColor = light->color;
-            e.lightIntensity = light->intensity;
-        }
-        if (RenderSky* sky = sm.sky.get())
-            for (std::size_t i = 0; i < sm.skyboxMaterials.size(); ++i)
-                if (sm.skyboxMaterials[i] == sky->skybox) e.skyVariant = static_cast<int>(i);
-        if (e.skyVariant == 1) e.sunDirection = {0.6f, -0.35f, 0.5f};
-        return e;
-    }
-
-    float PlayerGold() {
-        UI::UI_Manager* hud = battle_.hud();
-        return hud && hud->playerBase ? hud->playerBase->gold() : -1.0f;
-    }
-
-private:
-    BattleScene& battle_;
-    const Catalogue& catalogue_;
-};
 
 // The window's solo battle: assets, scene, the player's profile and input.
 struct QuickBattle {

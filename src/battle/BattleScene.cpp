@@ -103,18 +103,21 @@ std::unique_ptr<BattleAssets> BattleAssets::Load() {
 }
 
 BattleScene::BattleScene(const BattleAssets& assets, Options options)
-    : assets_(assets), options_(options), scene_(std::make_unique<Scene>("Main", options.seed)) {
+    : assets_(assets),
+      options_(options),
+      scene_(options.scene ? nullptr : std::make_unique<Scene>("Main", options.seed)),
+      scenePtr_(options.scene ? options.scene : scene_.get()) {
     CrowdSettings crowd = assets.battlefield.crowd;
     crowd.avoidanceQuality = options.avoidance;
     // The crowd walks every slot it has each update: size it for this battle's bodies.
     if (assets.settings.crowdMaxAgents > 0) crowd.maxAgents = assets.settings.crowdMaxAgents * std::max(options.capFactor, 1);
     if (options.crowdSlots > 0) crowd.maxAgents = options.crowdSlots;
-    if (options.crowdClock) scene_->AddSystem<CrowdClockStart>(&crowdMark_);
-    NavigationSystem::Install(*scene_, assets.navMesh, crowd);
-    if (options.crowdClock) scene_->AddSystem<CrowdClockStop>(&crowdMark_, options.crowdClock);
-    AnimationSystem::Ensure(*scene_);
-    System::ConfigureCombatLayers(scene_->physics);
-    scene_->physics.cellSize = assets.settings.physicsCellSize;
+    if (options.crowdClock) scenePtr_->AddSystem<CrowdClockStart>(&crowdMark_);
+    NavigationSystem::Install(*scenePtr_, assets.navMesh, crowd);
+    if (options.crowdClock) scenePtr_->AddSystem<CrowdClockStop>(&crowdMark_, options.crowdClock);
+    AnimationSystem::Ensure(*scenePtr_);
+    System::ConfigureCombatLayers(scenePtr_->physics);
+    scenePtr_->physics.cellSize = assets.settings.physicsCellSize;
     BuildPrefabs();
     BuildObjects();
 }
@@ -127,7 +130,7 @@ BattleScene::~BattleScene() {
 void BattleScene::BuildPrefabs() {
     const BattleSettings& s = assets_.settings;
     unitTemplate_ = System::MakeUnitTemplate(*assets_.catalogue, assets_.unitSettings);
-    scene_->prefabs.Register(unitTemplate_);
+    scenePtr_->prefabs.Register(unitTemplate_);
     hudTemplate_ = UI::MakeGameMenuPrefab(s.hud);
     const Catalogue* catalogue = assets_.catalogue.get();
     const Prefab* unit = &unitTemplate_;
@@ -175,7 +178,7 @@ void BattleScene::BuildPrefabs() {
 
 void BattleScene::BuildObjects() {
     const BattleSettings& s = assets_.settings;
-    Scene& sc = *scene_;
+    Scene& sc = *scenePtr_;
 
     GameObject* activatorObject = sc.CreateGameObject("Activator");
     activatorObject->AddComponent<Activator>();
@@ -219,6 +222,7 @@ void BattleScene::BuildObjects() {
     // Disabled until the player's profile is ready.
     sm.SetEnabled(false);
     gameManager_->sceneManager = sceneManager_;
+    gameManager_->gameStarter = &starter_;
 
     for (std::size_t i = 0; i < s.bases.size(); ++i) {
         const auto& p = s.bases[i];
@@ -265,14 +269,18 @@ void BattleScene::BuildObjects() {
     sm.cloudSpawner = spawner;
 
     sm.SetupAds();
-    // The account service's screen machine opens the HUD with the game menu.
+    if (options_.screenMachine) {
+        sc.prefabs.Register(hudTemplate_);
+        return;
+    }
     menuSubscription_ = Oskan::Constants::ChangeMenuStateEvent.Subscribe([this](Oskan::MenuState state) {
-        if (state == Oskan::MenuState::GameMenu && !scene_->Find("GameMenu(Clone)")) scene_->Instantiate(hudTemplate_);
+        if (state == Oskan::MenuState::GameMenu && !scenePtr_->Find("GameMenu(Clone)"))
+            scenePtr_->Instantiate(hudTemplate_);
     });
 }
 
 UI::UI_Manager* BattleScene::hud() const {
-    GameObject* o = scene_->Find("GameMenu(Clone)");
+    GameObject* o = scenePtr_->Find("GameMenu(Clone)");
     return o ? o->GetComponent<UI::UI_Manager>() : nullptr;
 }
 
@@ -284,10 +292,20 @@ void BattleScene::SetReadyPlayer(std::shared_ptr<DB::DB_User> profile) {
 }
 
 void BattleScene::StartSoloBattle() {
-    SceneManager& sm = *sceneManager_;
+    GameManager::Debug("Запуск игры в соло");
+    starter_.StartSoloGame();
+}
+
+bool BattleScene::SoloStarter::BattleIdle() const {
+    const SceneManager& sm = battle_.sceneManager();
+    return sm.typeGame == TypeGame::none && !sm.startGame;
+}
+
+// The game manager has announced the solo start itself.
+void BattleScene::SoloStarter::StartSoloGame() {
+    SceneManager& sm = battle_.sceneManager();
     sm.typeGame = TypeGame::soloGame;
     sm.startGame = true;
-    GameManager::Debug("Запуск игры в соло");
     sm.SetData(sm.dataScene);
 }
 

@@ -58,6 +58,12 @@ public:
         int computerRace = -1;
         // Sets the game manager's fields before it wakes (store, settings); unset keeps it as built.
         std::function<void(GameManager&)> configureGameManager;
+        // Builds into this scene (a scene load's) instead of one of its own; it must outlive the assembly.
+        Platform::Scene* scene = nullptr;
+        // The account service's screen machine opens and closes the HUD: its
+        // template is registered with the scene's prefabs as "GameMenu".
+        // Without one, the game menu state opens it here and nothing closes it.
+        bool screenMachine = false;
     };
 
     BattleScene(const BattleAssets& assets, Options options);
@@ -65,7 +71,7 @@ public:
     BattleScene(const BattleScene&) = delete;
     BattleScene& operator=(const BattleScene&) = delete;
 
-    Platform::Scene& scene() { return *scene_; }
+    Platform::Scene& scene() { return *scenePtr_; }
     SceneManager& sceneManager() { return *sceneManager_; }
     GameManager& gameManager() { return *gameManager_; }
     Platform::LocalAdsService& ads() { return ads_; }
@@ -78,6 +84,17 @@ public:
     void StartSoloBattle();
 
 private:
+    // The game manager's solo start: the scene driver's game type, start flag and SetData.
+    class SoloStarter final : public IGameStarter {
+    public:
+        explicit SoloStarter(BattleScene& battle) : battle_(battle) {}
+        bool BattleIdle() const override;
+        void StartSoloGame() override;
+
+    private:
+        BattleScene& battle_;
+    };
+
     void BuildPrefabs();
     void BuildObjects();
 
@@ -88,7 +105,9 @@ private:
     Platform::Prefab hudTemplate_;
     Platform::Prefab cloudTemplate_;
     Platform::LocalAdsService ads_;
+    SoloStarter starter_{*this};
     std::unique_ptr<Platform::Scene> scene_;
+    Platform::Scene* scenePtr_ = nullptr;
     SceneManager* sceneManager_ = nullptr;
     GameManager* gameManager_ = nullptr;
     Platform::Subscription menuSubscription_;

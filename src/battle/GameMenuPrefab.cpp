@@ -1,5 +1,9 @@
 #include "battle/GameMenuPrefab.h"
 
+#include <array>
+#include <string>
+
+#include "account/System_Language.h"
 #include "battle/UI_Manager.h"
 
 namespace Tarnwick::UI {
@@ -84,18 +88,42 @@ Prefab MakeGameMenuPrefab(const BattleSettings::Hud& layout, int unitButtons) {
 
                 GameObject* reward = s.CreateGameObject("RewardPanel", &root.transform());
                 hud->rewardPanel = reward;
+                // The panel's backing is a canvas of its own below the HUD's, so the button stays on top.
+                GameObject* backing = s.CreateGameObject("Backing", &reward->transform());
+                backing->AddComponent<Canvas>()->sortingOrder = -1;
+                auto* back = Widget<Image>(*backing, "Image", {700, 210}, {520, 520});
+                back->color = {0.06f, 0.08f, 0.11f, 0.9f};
                 hud->victory = s.CreateGameObject("Victory", &reward->transform());
                 hud->defeat = s.CreateGameObject("Defeat", &reward->transform());
+                auto headline = [](GameObject& parent, const std::array<std::string, 2>& texts, Color color) {
+                    auto* t = Widget<Text>(parent, "Headline", {760, 230}, {400, 60});
+                    t->fontSize = 48;
+                    t->color = color;
+                    t->text = texts[0];
+                    auto* language = parent.AddComponent<System::System_Language>();
+                    language->texts = texts;
+                    language->tmpText = t;
+                };
+                headline(*hud->victory, {"Victory", "Победа"}, {1.0f, 0.82f, 0.3f, 1});
+                headline(*hud->defeat, {"Defeat", "Поражение"}, {1.0f, 0.4f, 0.35f, 1});
                 hud->victory->SetActive(false);
                 hud->defeat->SetActive(false);
-                hud->rewardName = Widget<Text>(*reward, "RewardName", {760, 300}, {400, 30});
-                hud->rewardBaseName = Widget<Text>(*reward, "RewardBaseName", {760, 340}, {300, 30});
-                hud->rewardBaseExp = Widget<Text>(*reward, "RewardBaseExp", {1060, 340}, {100, 30});
+                hud->rewardName = Widget<Text>(*reward, "RewardName", {760, 310}, {400, 30});
+                hud->rewardBaseName = Widget<Text>(*reward, "RewardBaseName", {760, 360}, {300, 30});
+                hud->rewardBaseExp = Widget<Text>(*reward, "RewardBaseExp", {1060, 360}, {100, 30});
                 for (std::size_t i = 0; i < hud->rewardUnitsName.size(); ++i) {
-                    float y = 380 + 34 * static_cast<float>(i);
+                    float y = 400 + 36 * static_cast<float>(i);
                     hud->rewardUnitsName[i] = Widget<Text>(*reward, "RewardUnitName " + std::to_string(i + 1), {760, y}, {300, 30});
                     hud->rewardUnitsExp[i] = Widget<Text>(*reward, "RewardUnitExp " + std::to_string(i + 1), {1060, y}, {100, 30});
                 }
+                // Its click is bound by the interface around the battle (back to the main menu).
+                auto* close = Widget<Button>(*reward, "Continue", {860, 640}, {200, 60});
+                auto* closeLabel = Widget<Text>(close->gameObject(), "Label", {884, 652}, {160, 36});
+                closeLabel->fontSize = 26;
+                auto* closeLanguage = close->gameObject().AddComponent<System::System_Language>();
+                closeLanguage->texts = {"Continue", "Далее"};
+                closeLanguage->tmpText = closeLabel;
+                closeLabel->text = closeLanguage->texts[0];
                 reward->SetActive(false);
             }};
 }

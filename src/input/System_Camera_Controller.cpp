@@ -13,6 +13,21 @@ using Platform::Quat;
 using Platform::Vec3;
 using Input::Input_Transmitting;
 
+namespace {
+
+// Positions and rotations in the frame of the rig's parent (the battle space
+// of one side); without a parent, world values.
+struct Space {
+    const Platform::Transform* frame;
+    explicit Space(const Platform::Transform& rig) : frame(rig.parent()) {}
+    Vec3 In(Vec3 world) const { return frame ? frame->InverseTransformPoint(world) : world; }
+    Vec3 Out(Vec3 p) const { return frame ? frame->TransformPoint(p) : p; }
+    Quat In(Quat world) const { return frame ? frame->rotation().conjugate() * world : world; }
+    Quat Out(Quat q) const { return frame ? frame->rotation() * q : q; }
+};
+
+}  // namespace
+
 void System_Camera_Controller::Awake() {
     // Without a camera of its own the rig is the camera: then every turn and
     // tilt builds on the last one, which is what lets the view drift back.
@@ -53,7 +68,9 @@ void System_Camera_Controller::Update() {
     Platform::Transform* cam = cameraTransform.get();
     if (!cam) return;
 
-    Vec3 p = cam->position();
+    const Space space(transform());
+    const Vec3 before = space.In(cam->position());
+    Vec3 p = before;
     if (p.y < limitHeightsCamera.x) p.y = limitHeightsCamera.x;
     if (p.y > limitHeightsCamera.y) p.y = limitHeightsCamera.y;
     // The last band whose upper height the camera does not exceed; above
@@ -63,7 +80,7 @@ void System_Camera_Controller::Update() {
     float nearZ = limitZ[static_cast<std::size_t>(curLimitZ)];
     if (p.z < nearZ) p.z = nearZ;
     if (p.z > limitPositionAxisZ) p.z = limitPositionAxisZ;
-    if (!(p == cam->position())) cam->SetPosition(p);
+    if (!(p == before)) cam->SetPosition(space.Out(p));
 
     if (!actionCameraMove) ResetTurn();
 }
@@ -71,9 +88,10 @@ void System_Camera_Controller::Update() {
 void System_Camera_Controller::ResetTurn() {
     Platform::Transform* cam = cameraTransform.get();
     if (!cam) return;
-    Quat rig = transform().rotation();
-    Vec3 e = transform().eulerAngles();
-    cam->SetRotation(Quat::Slerp(rig, Quat::Euler(e.x, 0.0f, e.z), 2.0f * deltaSpeed));
+    const Space space(transform());
+    Quat rig = space.In(transform().rotation());
+    Vec3 e = rig.eulerAngles();
+    cam->SetRotation(space.Out(Quat::Slerp(rig, Quat::Euler(e.x, 0.0f, e.z), 2.0f * deltaSpeed)));
 }
 
 void System_Camera_Controller::GetCameraInput(Vec2 inputDelta) {
@@ -85,20 +103,22 @@ void System_Camera_Controller::GetCameraInput(Vec2 inputDelta) {
     }
     Platform::Transform* cam = cameraTransform.get();
     Platform::Transform& rig = transform();
-    Vec3 p = rig.position();
-    Vec3 e = rig.eulerAngles();
+    const Space space(rig);
+    Vec3 p = space.In(rig.position());
+    Quat rigRotation = space.In(rig.rotation());
+    Vec3 e = rigRotation.eulerAngles();
     float a = p.x + d.x;
     if (limitPositionAxisX.x < a && a < limitPositionAxisX.y) {
-        rig.SetPosition(SlerpVector(p, Vec3{a, p.y, p.z + d.y}, deltaSpeed));
+        rig.SetPosition(space.Out(SlerpVector(p, Vec3{a, p.y, p.z + d.y}, deltaSpeed)));
         return;
     }
     if (!cam) return;
-    Quat q = cam->rotation();
+    Quat q = space.In(cam->rotation());
     if (q.x > 0.3f) return;
     bool turnLeft = d.x < 0 && a < limitPositionAxisX.x && q.y > -limitAxisY;
     bool turnRight = d.x > 0 && a > limitPositionAxisX.y && q.y < limitAxisY;
     if (turnLeft || turnRight)
-        cam->SetRotation(Quat::Slerp(rig.rotation(), Quat::Euler(e.x, e.y + d.x, e.z), 2.0f * deltaSpeed));
+        cam->SetRotation(space.Out(Quat::Slerp(rigRotation, Quat::Euler(e.x, e.y + d.x, e.z), 2.0f * deltaSpeed)));
 }
 
 void System_Camera_Controller::GetScrollInput(float inputDelta) {
@@ -109,15 +129,17 @@ void System_Camera_Controller::GetScrollInput(float inputDelta) {
 void System_Camera_Controller::ZoomScroll(float axis) {
     Platform::Transform* cam = cameraTransform.get();
     if (!cam) return;
-    Vec3 c = cam->position();
+    const Space space(transform());
+    Vec3 c = space.In(cam->position());
     float h = c.y - 2.0f * axis;
     if (limitHeightsCamera.x < h && h < limitHeightsCamera.y)
-        cam->SetPosition(SlerpVector(c, Vec3{c.x, h, c.z + axis}, 2.0f * deltaSpeed));
+        cam->SetPosition(space.Out(SlerpVector(c, Vec3{c.x, h, c.z + axis}, 2.0f * deltaSpeed)));
     if (h <= 0.8f * limitHeightsCamera.y) {
-        Vec3 e = transform().eulerAngles();
+        Quat rig = space.In(transform().rotation());
+        Vec3 e = rig.eulerAngles();
         float pitch = e.x - 1.6f * axis;
         if (limitAngleCamera.x < pitch && pitch < limitAngleCamera.y)
-            cam->SetRotation(Quat::Slerp(transform().rotation(), Quat::Euler(pitch, e.y, e.z), 2.0f * deltaSpeed));
+            cam->SetRotation(space.Out(Quat::Slerp(rig, Quat::Euler(pitch, e.y, e.z), 2.0f * deltaSpeed)));
     }
 }
 

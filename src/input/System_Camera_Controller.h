@@ -5,6 +5,16 @@
 // box whose near edge moves forward as the camera gets lower, and with no
 // drag held its turn drifts back to straight ahead.
 //
+// Positions, limits and rotations are those relative to the parent of the
+// rig and the camera: a battle camera under a parent placed and turned at its
+// side of the battlefield keeps one set of limits for either side, with z
+// pointing at the enemy. Without a parent they are world values.
+//
+// Positions, limits and rotations are taken in the frame of the rig's parent:
+// a battle camera under a parent placed and turned at its side of the field
+// keeps one set of limits for either side, with z towards the enemy. Without
+// a parent they are world values.
+//
 // Rotations are computed from the rig's rotation and applied to the camera,
 // so turns and tilts only accumulate when the camera is the rig itself: the
 // battle camera is one object carrying Platform::Camera and this component,

@@ -113,7 +113,10 @@ private:
 
 class InputField : public Selectable {
 public:
+    enum class ContentType { Standard, Password };
     int characterLimit = 0;  // 0: no limit
+    // A password field is drawn masked and cannot be copied from.
+    ContentType contentType = ContentType::Standard;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
     const std::string& text() const { return text_; }

@@ -70,7 +70,7 @@ FrameBuilder::Track& FrameBuilder::TrackOf(const GameObject& object, double now,
         t.lastPosition = object.transform().position();
         t.lastSeen = now;
         it = tracks_.insert_or_assign(&object, t).first;
-        if (primed_) {
+        if (primed_ && cues) {
             if (kind == ModelKind::Shell) out.cues.push_back(SoundCue::Shot);
             if (kind == ModelKind::Blood) out.cues.push_back(SoundCue::Hit);
             if (kind == ModelKind::Unit) out.cues.push_back(SoundCue::Spawn);
@@ -91,6 +91,18 @@ void FrameBuilder::Add(Frame& out, int model, const InstanceData& data) {
 }
 
 void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
+    const Camera* best = nullptr;
+    for (Camera* c : scene.FindObjectsOfType<Camera>())
+        if (c->enabled() && c->targetTexture.name.empty() && (!best || c->depth > best->depth)) best = c;
+    BuildFrom(scene, best, true, adapter, out);
+}
+
+void FrameBuilder::BuildView(Scene& scene, const Camera& camera, SceneAdapter* adapter, Frame& out) {
+    BuildFrom(scene, &camera, false, adapter, out);
+}
+
+void FrameBuilder::BuildFrom(Scene& scene, const Camera* best, bool screen, SceneAdapter* adapter, Frame& out) {
+    out.sky = screen;
     out.batches.clear();
     out.glows.clear();
     out.bars.clear();
@@ -100,9 +112,6 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
     const double now = scene.time.time;
     const float t = static_cast<float>(now);
     out.camera = CameraView{};
-    const Camera* best = nullptr;
-    for (Camera* c : scene.FindObjectsOfType<Camera>())
-        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
     if (best) {
         out.camera.position = best->transform().position();
         out.camera.rotation = best->transform().rotation();
@@ -117,7 +126,11 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
         return (at - out.camera.position).sqrMagnitude() > far2 ? library_.FarDetail(model) : model;
     };
 
-    if (battlefield_) {
+    // A texture camera sees only what stands within its far plane.
+    const float cull2 = screen ? 0.0f : out.camera.farClip * out.camera.farClip;
+    auto culled = [&](Vec3 at) { return cull2 > 0 && (at - out.camera.position).sqrMagnitude() > cull2; };
+
+    if (battlefield_ && screen) {
         const Battlefield& bf = *battlefield_;
         Add(out, library_.Find("ground"),
             MakeInstance(Mat4::TRS(bf.groundCenter, {}, {bf.groundSize.x, 1, bf.groundSize.y}), groundColor, Pose::Idle, 0));
@@ -142,6 +155,7 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
     for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled() || r->sharedMesh.empty()) continue;
         GameObject& o = r->gameObject();
+        if (culled(o.transform().position())) continue;
         int model = library_.Find(r->sharedMesh);
         // A copy: building a far-detail model may move the library's storage.
         struct {
@@ -187,7 +201,7 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
             scale = scale * grow;
         }
         Add(out, detail(model, pos), MakeInstance(Mat4::TRS(pos, tr.rotation(), scale), color, pose, phase));
-        if (desc.glowRadius > 0) {
+        if (desc.glowRadius > 0 && glows) {
             float s = std::max({scale.x, scale.y, scale.z});
             out.glows.push_back({pos, desc.glowRadius * s, desc.kind == ModelKind::Shell ? color : desc.glowColor});
         }
@@ -202,6 +216,7 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
                 if (!ci || ci->gameObject().GetComponentInChildren<MeshRenderer>()) continue;
                 if (model < 0) model = library_.Find(crowd->prototypes()[static_cast<std::size_t>(p)].name);
                 GameObject& o = ci->gameObject();
+                if (culled(o.transform().position())) continue;
                 TrackOf(o, now, library_.model(model).kind, out);
                 Pose pose = Pose::Idle;
                 float phase = t + PhaseOffset(&o);
@@ -221,7 +236,7 @@ void FrameBuilder::Build(Scene& scene, SceneAdapter* adapter, Frame& out) {
     primed_ = true;
 
     out.environment = adapter ? adapter->GetEnvironment(scene) : Environment{};
-    if (adapter) adapter->CollectHealthBars(scene, out.bars);
+    if (adapter && screen) adapter->CollectHealthBars(scene, out.bars);
 }
 
 }  // namespace Tarnwick::Render

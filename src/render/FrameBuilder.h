@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Battlefield.h"
+#include "platform/Camera.h"
 #include "platform/Scene.h"
 #include "render/Mat4.h"
 #include "render/Meshes.h"
@@ -52,6 +53,9 @@ enum class SoundCue { Shot, Hit, Spawn };
 
 struct Frame {
     std::vector<Batch> batches;  // one per model drawn, non-empty only
+    // Into a camera's texture: a plain background instead of the sky.
+    bool sky = true;
+    Platform::Color background{0, 0, 0, 0};
     std::vector<GlowSprite> glows;
     std::vector<HealthBar> bars;
     std::vector<SoundCue> cues;
@@ -65,15 +69,25 @@ class FrameBuilder {
 public:
     // Bodies farther from the camera than this use their far-detail model; 0 keeps full detail.
     float farDetailDistance = 0;
+    // Glow sprites of projectiles and magic weapons (effect detail).
+    bool glows = true;
+    // Sound cues for what first appears; a second view of the same scene keeps quiet.
+    bool cues = true;
     explicit FrameBuilder(MeshLibrary& library, float farDetail = 0)
         : farDetailDistance(farDetail), library_(library) {}
     void SetBattlefield(const Platform::Battlefield* battlefield) { battlefield_ = battlefield; }
     Platform::Color groundColor{0.42f, 0.55f, 0.30f, 1};
     Platform::Color obstacleColor{0.52f, 0.48f, 0.42f, 1};
 
+    // The screen view: the enabled camera of highest depth that has no target texture.
     void Build(Platform::Scene& scene, SceneAdapter* adapter, Frame& out);
+    // What `camera` sees of the scene within its far plane, for its target
+    // texture: no battlefield, sky or health bars.
+    void BuildView(Platform::Scene& scene, const Platform::Camera& camera, SceneAdapter* adapter, Frame& out);
 
 private:
+    void BuildFrom(Platform::Scene& scene, const Platform::Camera* camera, bool screen, SceneAdapter* adapter,
+                   Frame& out);
     struct Track {
         std::weak_ptr<const void> life;
         double born = 0;

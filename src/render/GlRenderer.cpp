@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace Tarnwick::Render {
@@ -228,6 +229,8 @@ void GlRenderer::Release() {
     glDeleteProgram(skyProgram_);
     glDeleteProgram(glowProgram_);
     models_.clear();
+    for (auto& [name, target] : targets_) Free(target);
+    targets_.clear();
 }
 
 bool GlRenderer::Init(std::string* error) {
@@ -305,18 +308,87 @@ void GlRenderer::Upload(const MeshLibrary& library) {
 
 void GlRenderer::Draw(const Frame& frame, const MeshLibrary& library, int width, int height) {
     drawCalls_ = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    viewProjection_ = DrawPass(frame, library, width, height);
+}
+
+void GlRenderer::Free(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = Target{};
+}
+
+void GlRenderer::DrawToTexture(const Frame& frame, const MeshLibrary& library, const Platform::RenderTexture& target) {
+    if (target.name.empty() || target.width <= 0 || target.height <= 0 || !ready_) return;
+    const int w = std::min(target.width, 4096), h = std::min(target.height, 4096);
+    Target& t = targets_[target.name];
+    if (t.fbo && (t.width != w || t.height != h)) Free(t);
+    if (!t.fbo) {
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            Free(t);
+            targets_.erase(target.name);
+            return;
+        }
+        t.width = w;
+        t.height = h;
+    }
+    t.used = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    DrawPass(frame, library, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+unsigned GlRenderer::TextureOf(const std::string& name) const {
+    auto it = targets_.find(name);
+    return it == targets_.end() ? 0u : it->second.color;
+}
+
+void GlRenderer::ReleaseUnusedTargets() {
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (!it->second.used) {
+            Free(it->second);
+            it = targets_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+Mat4 GlRenderer::DrawPass(const Frame& frame, const MeshLibrary& library, int width, int height) {
     Upload(library);
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
+    if (frame.sky) glClearColor(0, 0, 0, 1);
+    else glClearColor(frame.background.r, frame.background.g, frame.background.b, frame.background.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const CameraView& cam = frame.camera;
     float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    viewProjection_ = Mat4::Perspective(cam.fieldOfView, aspect, cam.nearClip, cam.farClip) * Mat4::View(cam.position, cam.rotation);
+    const Mat4 viewProjection =
+        Mat4::Perspective(cam.fieldOfView, aspect, cam.nearClip, cam.farClip) * Mat4::View(cam.position, cam.rotation);
     const Environment& env = frame.environment;
     const bool dusk = env.skyVariant == 1;
     const Platform::Color zenith = dusk ? Platform::Color{0.2f, 0.17f, 0.4f, 1} : Platform::Color{0.3f, 0.52f, 0.9f, 1};
@@ -324,21 +396,23 @@ void GlRenderer::Draw(const Frame& frame, const MeshLibrary& library, int width,
     const Platform::Color ambient = dusk ? Platform::Color{0.3f, 0.24f, 0.32f, 1} : Platform::Color{0.4f, 0.42f, 0.46f, 1};
     Vec3 sun = env.sunDirection.normalized();
 
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
-    UniformMat(skyProgram_, "uInvViewProj", Inverse(viewProjection_));
-    Uniform3(skyProgram_, "uCamPos", cam.position);
-    Uniform3(skyProgram_, "uZenith", zenith);
-    Uniform3(skyProgram_, "uHorizon", horizon);
-    Uniform3(skyProgram_, "uSunDir", sun);
-    Uniform3(skyProgram_, "uSunColor", env.lightColor, env.lightIntensity);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls_;
-    glDepthMask(GL_TRUE);
+    if (frame.sky) {
+        glDepthMask(GL_FALSE);
+        glUseProgram(skyProgram_);
+        UniformMat(skyProgram_, "uInvViewProj", Inverse(viewProjection));
+        Uniform3(skyProgram_, "uCamPos", cam.position);
+        Uniform3(skyProgram_, "uZenith", zenith);
+        Uniform3(skyProgram_, "uHorizon", horizon);
+        Uniform3(skyProgram_, "uSunDir", sun);
+        Uniform3(skyProgram_, "uSunColor", env.lightColor, env.lightIntensity);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls_;
+        glDepthMask(GL_TRUE);
+    }
 
     glUseProgram(meshProgram_);
-    UniformMat(meshProgram_, "uViewProj", viewProjection_);
+    UniformMat(meshProgram_, "uViewProj", viewProjection);
     Uniform3(meshProgram_, "uSunDir", sun);
     Uniform3(meshProgram_, "uSunColor", env.lightColor, env.lightIntensity * 0.75f);
     Uniform3(meshProgram_, "uAmbient", ambient);
@@ -365,7 +439,7 @@ void GlRenderer::Draw(const Frame& frame, const MeshLibrary& library, int width,
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         glDepthMask(GL_FALSE);
         glUseProgram(glowProgram_);
-        UniformMat(glowProgram_, "uViewProj", viewProjection_);
+        UniformMat(glowProgram_, "uViewProj", viewProjection);
         Uniform3(glowProgram_, "uRight", cam.rotation * Vec3::right());
         Uniform3(glowProgram_, "uUp", cam.rotation * Vec3::up());
         glBindVertexArray(glowVao_);
@@ -378,6 +452,7 @@ void GlRenderer::Draw(const Frame& frame, const MeshLibrary& library, int width,
     }
     glBindVertexArray(0);
     glUseProgram(0);
+    return viewProjection;
 }
 
 }  // namespace Tarnwick::Render

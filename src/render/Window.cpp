@@ -12,11 +12,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
+#include "platform/Camera.h"
 #include "platform/DataError.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
 #include "render/Audio.h"
 #include "render/FrameBuilder.h"
 #include "render/GlRenderer.h"
+#include "render/Quality.h"
 #include "render/SdlKeys.h"
 #include "render/WidgetDrawer.h"
 
@@ -31,8 +36,11 @@ struct Window::Impl {
     bool sdlVideo = false;
     GlRenderer renderer;
     MeshLibrary library;
-    FrameBuilder builder{library, 45.0f};
-    Render::Frame frame;
+    FrameBuilder builder{library, Quality(4).farDetailDistance};
+    // Camera pictures (the menu showcase) have their own tracks and no sound.
+    FrameBuilder viewBuilder{library, 0.0f};
+    Render::Frame frame, viewFrame;
+    Window::Stepper stepper;
     WidgetDrawer widgets;
     AudioOutput audio;
     Scene* scene = nullptr;
@@ -42,6 +50,11 @@ struct Window::Impl {
     DeviceId keyboard = 0, mouse = 0, touchscreen = 0;
     bool quit = false;
     int windowedW = 0, windowedH = 0;  // size to return to when leaving full screen
+
+    Impl() {
+        viewBuilder.cues = false;
+        widgets.textureOf = [this](const std::string& name) { return renderer.TextureOf(name); };
+    }
 
     ~Impl() {
         if (input) {
@@ -63,8 +76,12 @@ struct Window::Impl {
         if (sdlVideo && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
-    void Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiKeys);
+    void Feed(const SDL_Event& e, int w, int h, bool typing);
+    // A touchscreen device exists while SDL knows a touch device (added and
+    // removed as screens come and go, and on a first touch).
+    void FollowTouchDevices(bool touched = false);
     void DrawBars(float w, float h);
+    void DrawCameraTextures(int& count);
 };
 
 namespace {
@@ -130,12 +147,18 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     if (std::ifstream(options.fontPath).good())
         io.Fonts->AddFontFromFileTTF(options.fontPath.c_str(), options.fontSize, nullptr, io.Fonts->GetGlyphRangesCyrillic());
     ImGui::StyleColorsDark();
+    // Buttons stand out from the dark panels they sit on.
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_Button] = {0.22f, 0.42f, 0.66f, 0.92f};
+    style.Colors[ImGuiCol_ButtonHovered] = {0.30f, 0.54f, 0.82f, 1.0f};
+    style.Colors[ImGuiCol_ButtonActive] = {0.18f, 0.36f, 0.60f, 1.0f};
+    style.FrameRounding = 4.0f;
     ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     impl_->imgui = true;
 
     impl_->audio.Open();  // silent without a device
-    impl_->audio.SetMasterVolume(options.masterVolume);
+    SetMasterVolume(options.masterVolume);
     SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
     return true;
 }
@@ -143,15 +166,30 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
 void Window::Attach(Scene* scene, InputSystem* input, Cursor* cursor, SceneAdapter* adapter, const Battlefield* battlefield) {
     impl_->scene = scene;
     impl_->cursor = cursor;
-    impl_->adapter = adapter;
-    if (adapter) impl_->library.AddLooks(adapter->ModelLooks());
-    impl_->builder.SetBattlefield(battlefield);
+    SetAdapter(adapter, battlefield);
     if (input && input != impl_->input) {
         impl_->input = input;
         impl_->keyboard = input->AddDevice(DeviceLayout::Keyboard);
         impl_->mouse = input->AddDevice(DeviceLayout::Mouse);
-        impl_->touchscreen = input->AddDevice(DeviceLayout::Touchscreen);
+        impl_->FollowTouchDevices();
     }
+}
+
+void Window::SetAdapter(SceneAdapter* adapter, const Battlefield* battlefield) {
+    // Looks are taken once per adapter: the game's stepper hands its adapter over every frame.
+    if (adapter && adapter != impl_->adapter) impl_->library.AddLooks(adapter->ModelLooks());
+    impl_->adapter = adapter;
+    impl_->builder.SetBattlefield(battlefield);
+}
+
+void Window::SetStepper(Stepper stepper) { impl_->stepper = std::move(stepper); }
+
+void Window::SetQualityLevel(int level) {
+    const QualityLevel& q = Quality(level);
+    quality_ = std::clamp(level, 0, static_cast<int>(kQualityLevels.size()) - 1);
+    impl_->builder.farDetailDistance = q.farDetailDistance;
+    impl_->builder.glows = q.glows;
+    impl_->viewBuilder.glows = q.glows;
 }
 
 void Window::SetFullscreen(bool on) {
@@ -193,25 +231,102 @@ void Window::InjectClick(int x, int y, bool down) {
     SDL_PushEvent(&e);
 }
 
-void Window::SetMasterVolume(float volume) { impl_->audio.SetMasterVolume(volume); }
+void Window::InjectMotion(int x, int y) {
+    if (!impl_->window) return;
+    int ox = 0, oy = 0;
+    SDL_GetMouseState(&ox, &oy);
+    SDL_WarpMouseInWindow(impl_->window, x, y);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(impl_->window);
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = x - ox;
+    e.motion.yrel = y - oy;
+    e.motion.state = SDL_GetMouseState(nullptr, nullptr);
+    SDL_PushEvent(&e);
+}
+
+void Window::InjectWheel(float steps) {
+    if (!impl_->window) return;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(impl_->window);
+    e.wheel.y = static_cast<Sint32>(steps);
+    e.wheel.preciseY = steps;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void Window::InjectText(const std::string& utf8) {
+    if (!impl_->window) return;
+    // An event carries at most 31 bytes; cut between characters.
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t end = std::min(utf8.size(), at + sizeof(SDL_TextInputEvent::text) - 1);
+        while (end > at && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(impl_->window);
+        std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(at), utf8.begin() + static_cast<std::ptrdiff_t>(end),
+                  e.text.text);
+        SDL_PushEvent(&e);
+        at = end;
+    }
+}
+
+Vec2 Window::CanvasToWindow(Vec2 canvasPoint) const {
+    int w = 0, h = 0;
+    if (impl_->window) SDL_GetWindowSize(impl_->window, &w, &h);
+    return CanvasFit::For(static_cast<float>(w), static_cast<float>(h)).ToScreen(canvasPoint);
+}
+
+void Window::SetMasterVolume(float volume) {
+    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    impl_->audio.SetMasterVolume(masterVolume_);
+}
 std::string Window::rendererString() const { return impl_->renderer.rendererString(); }
 bool Window::audioOpen() const { return impl_->audio.isOpen(); }
 
-void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiKeys) {
+namespace {
+
+// Keys that type a character: while a text field has the keyboard they go to
+// the field only. Enter, Escape, Tab and the function keys still reach the
+// input actions, so that Enter submits a form.
+bool TypesText(SDL_Keycode key) {
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE || key == SDLK_TAB) return false;
+    if (key >= SDLK_F1 && key <= SDLK_F12) return false;
+    return true;
+}
+
+}  // namespace
+
+void Window::Impl::FollowTouchDevices(bool touched) {
+    if (!input) return;
+    const bool present = touched || SDL_GetNumTouchDevices() > 0;
+    if (present && !touchscreen) {
+        touchscreen = input->AddDevice(DeviceLayout::Touchscreen);
+    } else if (!present && touchscreen) {
+        input->RemoveDevice(touchscreen);
+        touchscreen = 0;
+    }
+}
+
+void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool typing) {
     if (!input) return;
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
-            if (uiKeys && e.type == SDL_KEYDOWN) break;
+            if (typing && e.type == SDL_KEYDOWN && TypesText(e.key.keysym.sym)) break;
             if (auto k = KeyFromScancode(e.key.keysym.scancode)) input->QueueKey(keyboard, *k, e.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            // Presses over widgets reach the devices too: the game decides
+            // through the hub's pointer-over-interface flag what they mean.
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            // A press on a widget belongs to the widget, not to the camera.
-            if (uiMouse && e.type == SDL_MOUSEBUTTONDOWN) break;
             MouseButton b;
             switch (e.button.button) {
                 case SDL_BUTTON_LEFT: b = MouseButton::Left; break;
@@ -230,12 +345,13 @@ void Window::Impl::Feed(const SDL_Event& e, int w, int h, bool uiMouse, bool uiK
                                     {static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
             break;
         case SDL_MOUSEWHEEL:
-            if (e.wheel.which == SDL_TOUCH_MOUSEID || uiMouse) break;
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             input->QueueMouseScroll(mouse, {e.wheel.preciseX * 120.0f, e.wheel.preciseY * 120.0f});
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            if (!touchscreen) FollowTouchDevices(true);
             TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                         : TouchPhase::Moved;
@@ -266,11 +382,29 @@ void Window::Impl::DrawBars(float w, float h) {
     }
 }
 
+void Window::Impl::DrawCameraTextures(int& count) {
+    count = 0;
+    // Only pictures some shown raw image asks for: the showcase costs nothing in battle.
+    std::set<std::string> wanted;
+    for (RawImage* r : scene->FindObjectsOfType<RawImage>())
+        if (r->enabled() && !r->texture.empty()) wanted.insert(r->texture);
+    if (!wanted.empty())
+        for (Camera* c : scene->FindObjectsOfType<Camera>()) {
+            const RenderTexture& target = c->targetTexture;
+            if (!c->enabled() || target.name.empty() || !wanted.count(target.name)) continue;
+            viewBuilder.BuildView(*scene, *c, adapter, viewFrame);
+            renderer.DrawToTexture(viewFrame, library, target);
+            ++count;
+        }
+    renderer.ReleaseUnusedTargets();
+}
+
 bool Window::Frame(float frameTime) {
     Impl& m = *impl_;
     if (!m.window) return false;
     ImGuiIO& io = ImGui::GetIO();
     SDL_Event e;
+    m.FollowTouchDevices();
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT) m.quit = true;
@@ -278,7 +412,7 @@ bool Window::Frame(float frameTime) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) SetFullscreen(!fullscreen_);
         int lw = 0, lh = 0;
         SDL_GetWindowSize(m.window, &lw, &lh);
-        m.Feed(e, lw, lh, m.widgets.pointerOverControl(), io.WantTextInput);
+        m.Feed(e, lw, lh, io.WantTextInput);
     }
     if (m.cursor) {
         SDL_ShowCursor(m.cursor->visible ? SDL_ENABLE : SDL_DISABLE);
@@ -290,7 +424,9 @@ bool Window::Frame(float frameTime) {
     auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     auto t0 = Clock::now();
     if (m.input) m.input->Update();
-    if (m.scene) {
+    if (m.stepper) {
+        m.scene = m.stepper(frameTime);
+    } else if (m.scene) {
         if (m.adapter) m.adapter->BeforeStep(*m.scene);
         m.scene->Step(frameTime);
     }
@@ -300,14 +436,17 @@ bool Window::Frame(float frameTime) {
     if (m.scene) m.builder.Build(*m.scene, m.adapter, m.frame);
     auto t2 = Clock::now();
     m.renderer.Draw(m.frame, m.library, width_, height_);
+    stats_.textures = 0;
+    if (m.scene) m.DrawCameraTextures(stats_.textures);
     if (m.scene)
         for (SoundCue cue : m.frame.cues) m.audio.Play(cue, m.scene->time.unscaledTime);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
     int lw = 0, lh = 0;
     SDL_GetWindowSize(m.window, &lw, &lh);
+    if (m.scene) m.widgets.Prepare(*m.scene, static_cast<float>(lw), static_cast<float>(lh), {io.MousePos.x, io.MousePos.y});
+    ImGui::NewFrame();
     m.DrawBars(static_cast<float>(lw), static_cast<float>(lh));
     if (m.scene)
         m.widgets.Draw(*m.scene, static_cast<float>(lw), static_cast<float>(lh), {io.MousePos.x, io.MousePos.y});

@@ -3,6 +3,7 @@
 // SDL events into the input devices, updates input, steps the scene, then
 // draws the scene graph, health bars and widgets, and plays sound cues.
 // Free of SDL types so that the application needs no SDL headers.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@ struct FrameStats {
     int instances = 0;
     int widgets = 0;
     int soundsStarted = 0;
+    int textures = 0;  // camera pictures drawn for widgets
     // Milliseconds of the last frame: scene step, frame building, drawing and present.
     double stepMs = 0, buildMs = 0, drawMs = 0;
 };
@@ -47,6 +49,14 @@ public:
     // What to show and whom to feed; input, cursor, adapter and battlefield may be null.
     void Attach(Platform::Scene* scene, Platform::InputSystem* input, Platform::Cursor* cursor, SceneAdapter* adapter,
                 const Platform::Battlefield* battlefield);
+    // Steps the world in place of the window's own scene step and answers the
+    // scene to draw, which may be another one than before (a scene load).
+    using Stepper = std::function<Platform::Scene*(float frameTime)>;
+    void SetStepper(Stepper stepper);
+    void SetAdapter(SceneAdapter* adapter, const Platform::Battlefield* battlefield);
+    // One of the graphics levels of render/Quality.h.
+    void SetQualityLevel(int level);
+    int qualityLevel() const { return quality_; }
     // One frame: events, input, scene step of frameTime seconds, draw, present.
     // False once the window was asked to close.
     bool Frame(float frameTime);
@@ -60,10 +70,19 @@ public:
     // Moves the pointer to (x, y) in window coordinates and queues a left
     // button press or release there, as the mouse would.
     void InjectClick(int x, int y, bool down);
+    // Moves the pointer to (x, y), as the mouse would, with the motion since the last place.
+    void InjectMotion(int x, int y);
+    // One wheel step: positive turns it away from the player.
+    void InjectWheel(float steps);
+    // Types text into the focused field, as a keyboard's text input would.
+    void InjectText(const std::string& utf8);
+    // Window coordinates (the pointer's) of a canvas point, for scripted clicks.
+    Platform::Vec2 CanvasToWindow(Platform::Vec2 canvasPoint) const;
 
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     void SetMasterVolume(float volume);
+    float masterVolume() const { return masterVolume_; }
     std::string rendererString() const;
     bool audioOpen() const;
     const FrameStats& stats() const { return stats_; }
@@ -78,6 +97,8 @@ private:
     Image captured_;
     FrameStats stats_;
     int width_ = 0, height_ = 0;
+    int quality_ = 4;
+    float masterVolume_ = 0.8f;
 };
 
 }  // namespace Tarnwick::Render

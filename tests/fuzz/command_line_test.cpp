@@ -35,7 +35,7 @@ TEST_P(CommandLine, IsAUsageErrorWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, CommandLine,
     ::testing::Values(
-        FlagCase{{}, "usage: tarnwick <command>"}, FlagCase{{"nosuch"}, "unknown command 'nosuch'"},
+        FlagCase{{"nosuch"}, "unknown command 'nosuch'"},
         // battle
         FlagCase{{"battle", "--seed"}, "--seed needs a value"},
         FlagCase{{"battle", "--seed", "x"}, "--seed must be a whole number"},
@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"window", "--bench-seconds", "-1"}, "--bench-seconds"},
         FlagCase{{"window", "--bogus"}, "unknown option"}, FlagCase{{"--screenshot"}, "--screenshot needs a value"},
         FlagCase{{"--quick-battle", "--race", "orcs"}, "orcs"},
+        // the game (no command, or play): flags before the store or the window
+        FlagCase{{"--bogus"}, "unknown option '--bogus'"}, FlagCase{{"play", "--width", "0"}, "--width"},
+        FlagCase{{"--store", "ftp://x/"}, "--store needs an http:// or https:// URL"},
+        FlagCase{{"--frames", "0"}, "--frames"}, FlagCase{{"--seed", "x"}, "--seed"},
+        FlagCase{{"--script", "/nonexistent/steps.json"}, "cannot read /nonexistent/steps.json"},
         // the store's clients
         FlagCase{{"account"}, "usage: tarnwick account"}, FlagCase{{"account", "frobnicate"}, "frobnicate"},
         FlagCase{{"account", "register"}, "--store"},

@@ -111,6 +111,28 @@ TEST_F(CameraTest, LimitsMoveTheCameraAndPanningMovesTheRig) {
     EXPECT_NEAR(Cam(cam).position().z, 2, kTol);  // carried along by the rig
 }
 
+// The far side's camera hangs under a frame turned to face the other way:
+// the same limits, pans and turn reset hold in that frame.
+TEST_F(CameraTest, UnderATurnedSideFrameTheLimitsAndPansAreTheFramesOwn) {
+    GameObject* side = scene.CreateGameObject("CameraSpace_1");
+    side->transform().SetPositionAndRotation({0, 0, 97}, Quat::Euler(0, 180, 0));
+    auto* cam = Make({0, 0, 0}, {}, kExact);
+    cam->transform().SetParent(&side->transform(), false);
+    cam->transform().localPosition = {0, 38, -40};
+    cam->transform().localRotation = Quat::Euler(35, 0, 0);
+    Frame();
+    // Local z -40 is below the band-0 edge of -15: in the world that is z 112, facing -z.
+    EXPECT_NEAR(cam->transform().localPosition.z, -15, kTol);
+    EXPECT_NEAR(cam->transform().position().z, 112, kTol);
+    EXPECT_NEAR(cam->transform().forward().z, -std::cos(35 * Tarnwick::Platform::Mathf::Deg2Rad), 1e-3f);
+    cam->SetActionCameraMove(true);
+    cam->GetCameraInput({4, 2});
+    // A pan to the frame's right and forwards is, in the world, to the left and towards -z.
+    EXPECT_NEAR(cam->transform().localPosition.x, 4, kTol);
+    EXPECT_NEAR(cam->transform().position().x, -4, kTol);
+    EXPECT_NEAR(cam->transform().position().z, 110, kTol);
+}
+
 TEST_F(CameraTest, TheHeightIsClampedToItsLimits) {
     auto* low = Make({0, 1, 20});
     auto* high = Make({0, 140, 20});

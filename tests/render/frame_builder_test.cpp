@@ -41,6 +41,21 @@ protected:
     }
 };
 
+class BarsAdapter : public SceneAdapter {
+public:
+    void CollectHealthBars(Scene&, std::vector<HealthBar>& out) override {
+        HealthBar b;
+        b.worldPosition = {0, 3, 0};
+        b.fraction = 0.5f;
+        out.push_back(b);
+    }
+    Environment GetEnvironment(Scene&) override {
+        Environment e;
+        e.skyVariant = 1;
+        return e;
+    }
+};
+
 TEST_F(FrameBuilderTest, OneBatchPerMeshNameWithEveryActiveEnabledRenderer) {
     Body("elfs_elfswordsman", {1, 0, 0});
     Body("elfs_elfswordsman", {2, 0, 0});
@@ -221,6 +236,60 @@ TEST_F(FrameBuilderTest, CameraIsTheEnabledOneOfHighestDepth) {
     EXPECT_EQ(frame.camera.position, (Vec3{1, 2, 3}));
 }
 
+// The menu showcase: a camera drawing into a texture far below the field.
+TEST_F(FrameBuilderTest, ATextureCameraSeesOnlyWhatIsWithinItsFarPlaneAndTheScreenNeverUsesIt) {
+    Battlefield bf = LoadBattlefield(DefaultBattlefieldPath());
+    builder.SetBattlefield(&bf);
+    BarsAdapter adapter;
+    GameObject* screen = scene.CreateGameObject("CameraMenu");
+    screen->AddComponent<Camera>()->depth = 0;
+    screen->transform().localPosition = {0, 6, -30};
+    GameObject* showcase = scene.CreateGameObject("CameraRenderObject");
+    auto* picture = showcase->AddComponent<Camera>();
+    picture->depth = 10;
+    picture->farClipPlane = 20;
+    picture->targetTexture = {"showcase", 320, 412};
+    showcase->transform().localPosition = {0, -498.8f, -4.5f};
+    Body("elfs_elfarcher", {0, -500, 0});   // the showcase unit
+    Body("goblins_goblinguard", {0, 0, 0}); // a body on the field
+    scene.Step(0.02f);
+
+    builder.Build(scene, &adapter, frame);
+    EXPECT_EQ(frame.camera.position, (Vec3{0, 6, -30})) << "a texture camera is not the screen's, whatever its depth";
+    EXPECT_TRUE(frame.sky);
+    EXPECT_NE(BatchOf("ground"), nullptr);
+
+    FrameBuilder view{library};
+    view.SetBattlefield(&bf);
+    view.BuildView(scene, *picture, &adapter, frame);
+    EXPECT_EQ(frame.camera.position, showcase->transform().position());
+    EXPECT_FALSE(frame.sky);
+    EXPECT_EQ(Count("elfs_elfarcher"), 1u);
+    EXPECT_EQ(Count("goblins_goblinguard"), 0u) << "beyond the far plane";
+    EXPECT_EQ(BatchOf("ground"), nullptr) << "the field is not part of the picture";
+    EXPECT_TRUE(frame.bars.empty());
+    EXPECT_EQ(frame.environment.skyVariant, 1) << "the picture keeps the scene's light";
+}
+
+TEST_F(FrameBuilderTest, GlowsAndSoundCuesCanBeLeftOut) {
+    Build();
+    GameObject* arrow = Body("elfs_arrow", {0, 1, 0});
+    arrow->GetComponent<SkinnedMeshRenderer>()->color = Color{1, 0.5f, 0, 1};
+    builder.glows = false;
+    builder.cues = false;
+    Build();
+    EXPECT_EQ(Count("elfs_arrow"), 1u);
+    EXPECT_TRUE(frame.glows.empty());
+    EXPECT_TRUE(frame.cues.empty());
+    builder.glows = true;
+    Body("elfs_arrow", {0, 2, 0});
+    builder.cues = true;
+    Body("elfs_arrow", {0, 3, 0});
+    Build();
+    EXPECT_EQ(frame.glows.size(), 3u);
+    EXPECT_FALSE(frame.cues.empty());
+}
+
 TEST_F(FrameBuilderTest, DistantBodiesUseTheFarDetailModelOfTheirPrototype) {
     GameObject* cam = scene.CreateGameObject("camera");
     cam->AddComponent<Camera>();
@@ -257,21 +326,6 @@ TEST_F(FrameBuilderTest, BattlefieldGivesGroundAndObstacles) {
         if (library.model(b.model).kind == ModelKind::Obstacle) obstacles += b.instances.size();
     EXPECT_EQ(obstacles, bf.obstacles.size());
 }
-
-class BarsAdapter : public SceneAdapter {
-public:
-    void CollectHealthBars(Scene&, std::vector<HealthBar>& out) override {
-        HealthBar b;
-        b.worldPosition = {0, 3, 0};
-        b.fraction = 0.5f;
-        out.push_back(b);
-    }
-    Environment GetEnvironment(Scene&) override {
-        Environment e;
-        e.skyVariant = 1;
-        return e;
-    }
-};
 
 TEST_F(FrameBuilderTest, AdapterSuppliesBarsAndEnvironment) {
     BarsAdapter adapter;

@@ -20,6 +20,7 @@ public:
     Ref<InputField> nickname;
     Ref<Text> status;
     Ref<Button> submit;          // sign in, register, save: what Enter presses
+    Ref<Button> remember;        // keeps the session for the next start
     Ref<Button> toRegistration;
     Ref<Button> toSignIn;
     Ref<Button> demo;

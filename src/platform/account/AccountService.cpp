@@ -12,72 +12,166 @@ namespace {
 
 using S = AccountMenuState;
 
-InputField* AddField(GameObject& parent, const char* name) {
-    auto* o = parent.scene().CreateGameObject(name, &parent.transform());
-    return o->AddComponent<InputField>();
-}
-Button* AddButton(GameObject& parent, const char* name, const char* label) {
-    auto* o = parent.scene().CreateGameObject(name, &parent.transform());
-    auto* b = o->AddComponent<Button>();
-    auto* t = parent.scene().CreateGameObject("Label", &o->transform());
-    t->AddComponent<Text>()->text = label;
-    return b;
-}
-Text* AddText(GameObject& parent, const char* name, const char* text = "") {
-    auto* o = parent.scene().CreateGameObject(name, &parent.transform());
-    auto* t = o->AddComponent<Text>();
-    t->text = text;
-    return t;
-}
+// The own screens stand in one centred column of the 1920 x 1080 canvas, on
+// a panel of their own canvas below the controls.
+constexpr float kColumnX = 680, kColumnWidth = 560, kRow = 12;
+const Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
+const Color kCaption{0.75f, 0.80f, 0.88f, 1};
+const Color kStatus{1.0f, 0.55f, 0.45f, 1};
 
-void RegisterOwnPrefabs(PrefabRegistry& prefabs) {
+class Column {
+public:
+    Column(GameObject& root, float top, int panelOrder = AccountService::kCanvasOrder - 1)
+        : root_(root), y_(top), top_(top), panelOrder_(panelOrder) {}
+
+    Text* Title(const char* name, const char* text) {
+        auto* t = AddText(name, text, {kColumnX, y_}, {kColumnWidth, 48});
+        t->fontSize = 36;
+        y_ += 48 + 2 * kRow;
+        return t;
+    }
+    InputField* Field(const char* name, const char* caption, InputField::ContentType type = InputField::ContentType::Standard) {
+        auto* c = AddText((std::string(name) + "Caption").c_str(), caption, {kColumnX, y_}, {kColumnWidth, 26});
+        c->color = kCaption;
+        c->fontSize = 20;
+        y_ += 28;
+        auto* f = AddWidget<InputField>(root_, name, {kColumnX, y_}, {kColumnWidth, 46});
+        f->characterLimit = 64;
+        f->contentType = type;
+        y_ += 46 + kRow;
+        return f;
+    }
+    // Buttons side by side in one row, sharing the column's width.
+    std::vector<Button*> Row(std::initializer_list<std::pair<const char*, const char*>> buttons, float height = 54) {
+        std::vector<Button*> out;
+        const float gap = 16, n = static_cast<float>(buttons.size());
+        const float w = (kColumnWidth - gap * (n - 1)) / n;
+        float x = kColumnX;
+        for (const auto& [name, label] : buttons) {
+            out.push_back(AddButton(name, label, {x, y_}, {w, height}));
+            x += w + gap;
+        }
+        y_ += height + kRow;
+        return out;
+    }
+    Text* Status() {
+        auto* t = AddText("Status", "", {kColumnX, y_}, {kColumnWidth, 28});
+        t->color = kStatus;
+        t->fontSize = 20;
+        y_ += 28 + kRow;
+        return t;
+    }
+    GameObject* List(const char* name, float height) {
+        auto* o = root_.scene().CreateGameObject(name, &root_.transform());
+        o->transform().localPosition = {kColumnX, y_, 0};
+        y_ += height + kRow;
+        return o;
+    }
+    // The panel behind everything placed so far.
+    void Panel() {
+        auto* img = AddWidget<Image>(root_, "Panel", {kColumnX - 40, top_ - 40}, {kColumnWidth + 80, y_ - top_ + 60});
+        img->gameObject().AddComponent<Canvas>()->sortingOrder = panelOrder_;
+        img->color = kPanel;
+        img->raycastTarget = false;
+    }
+
+private:
+    Text* AddText(const char* name, const char* text, Vec2 at, Vec2 size) {
+        auto* t = AddWidget<Text>(root_, name, at, size);
+        t->text = text;
+        t->raycastTarget = false;
+        return t;
+    }
+    Button* AddButton(const char* name, const char* label, Vec2 at, Vec2 size) {
+        auto* b = AddWidget<Button>(root_, name, at, size);
+        auto* t = AddWidget<Text>(b->gameObject(), "Label", {at.x + 14, at.y + (size.y - 30) * 0.5f}, {size.x - 28, 30});
+        t->text = label;
+        t->fontSize = 22;
+        t->raycastTarget = false;
+        return b;
+    }
+
+    GameObject& root_;
+    float y_, top_;
+    int panelOrder_;
+};
+
+constexpr const char* kNicknameRefused = "This nickname is not available: choose another one";
+constexpr const char* kRememberOff = "[  ] Remember me on this computer";
+constexpr const char* kRememberOn = "[x] Remember me on this computer";
+
+void RegisterOwnPrefabs(PrefabRegistry& prefabs, bool demo) {
+    using Type = InputField::ContentType;
     if (!prefabs.Get(AccountService::kSignInPrefab))
-        prefabs.Register({AccountService::kSignInPrefab, [](GameObject& root) {
+        prefabs.Register({AccountService::kSignInPrefab, [demo](GameObject& root) {
                               auto* s = root.AddComponent<AccountScreen>();
-                              AddText(root, "Title", "Sign in");
-                              s->login = AddField(root, "Login");
-                              s->password = AddField(root, "Password");
-                              s->submit = AddButton(root, "SignIn", "Sign in");
-                              s->toRegistration = AddButton(root, "Registration", "Create account");
-                              s->demo = AddButton(root, "Demo", "Demo");
-                              s->close = AddButton(root, "Close", "Quit");
-                              s->status = AddText(root, "Status");
+                              Column c(root, 250);
+                              c.Title("Title", "Sign in");
+                              s->login = c.Field("Login", "Login");
+                              s->password = c.Field("Password", "Password", Type::Password);
+                              s->remember = c.Row({{"Remember", kRememberOff}}, 44)[0];
+                              auto main = c.Row({{"SignIn", "Sign in"}, {"Registration", "Create account"}});
+                              s->submit = main[0];
+                              s->toRegistration = main[1];
+                              // The demo account is offered only when the game has its credentials.
+                              if (demo) {
+                                  auto more = c.Row({{"Demo", "Demo account"}, {"Close", "Quit"}}, 46);
+                                  s->demo = more[0];
+                                  s->close = more[1];
+                              } else {
+                                  s->close = c.Row({{"Close", "Quit"}}, 46)[0];
+                              }
+                              s->status = c.Status();
+                              c.Panel();
                           }});
     if (!prefabs.Get(AccountService::kRegistrationPrefab))
         prefabs.Register({AccountService::kRegistrationPrefab, [](GameObject& root) {
                               auto* s = root.AddComponent<AccountScreen>();
-                              AddText(root, "Title", "Create account");
-                              s->login = AddField(root, "Login");
-                              s->password = AddField(root, "Password");
-                              s->nickname = AddField(root, "Nickname");
-                              s->submit = AddButton(root, "Register", "Create account");
-                              s->toSignIn = AddButton(root, "Back", "Back");
-                              s->status = AddText(root, "Status");
+                              Column c(root, 200);
+                              c.Title("Title", "Create account");
+                              s->login = c.Field("Login", "Login (3 to 64 of A-Z a-z 0-9 _ - . @)");
+                              s->password = c.Field("Password", "Password (at least 8 characters)", Type::Password);
+                              s->nickname = c.Field("Nickname", "Nickname (shown to other players)");
+                              s->remember = c.Row({{"Remember", kRememberOff}}, 44)[0];
+                              auto main = c.Row({{"Register", "Create account"}, {"Back", "I have an account"}});
+                              s->submit = main[0];
+                              s->toSignIn = main[1];
+                              s->status = c.Status();
+                              c.Panel();
                           }});
     if (!prefabs.Get(AccountService::kProfilePrefab))
         prefabs.Register({AccountService::kProfilePrefab, [](GameObject& root) {
                               auto* s = root.AddComponent<AccountScreen>();
-                              AddText(root, "Title", "Profile");
-                              s->nickname = AddField(root, "Nickname");
-                              s->submit = AddButton(root, "Save", "Save");
-                              s->logout = AddButton(root, "Logout", "Log out");
-                              s->back = AddButton(root, "Back", "Back");
-                              s->status = AddText(root, "Status");
+                              Column c(root, 280);
+                              c.Title("Title", "Profile");
+                              s->nickname = c.Field("Nickname", "Nickname");
+                              auto row = c.Row({{"Save", "Save"}, {"Logout", "Log out"}, {"Back", "Back"}});
+                              s->submit = row[0];
+                              s->logout = row[1];
+                              s->back = row[2];
+                              s->status = c.Status();
+                              c.Panel();
                           }});
     if (!prefabs.Get(AccountService::kInventoryPrefab))
         prefabs.Register({AccountService::kInventoryPrefab, [](GameObject& root) {
                               auto* s = root.AddComponent<AccountScreen>();
-                              AddText(root, "Title", "Inventory");
-                              s->itemList = root.scene().CreateGameObject("Items", &root.transform());
-                              s->back = AddButton(root, "Back", "Back");
-                              s->status = AddText(root, "Status");
+                              Column c(root, 200);
+                              c.Title("Title", "Inventory");
+                              s->itemList = c.List("Items", AccountService::kInventoryRows * AccountService::kItemRowHeight);
+                              s->back = c.Row({{"Back", "Back"}})[0];
+                              s->status = c.Status();
+                              c.Panel();
                           }});
     if (!prefabs.Get(AccountService::kNicknamePopupName))
         prefabs.Register({AccountService::kNicknamePopupName, [](GameObject& root) {
+                              // Over the game's menu, wherever the game puts it.
+                              root.AddComponent<Canvas>()->sortingOrder = AccountService::kPopupCanvasOrder;
                               auto* s = root.AddComponent<AccountScreen>();
-                              AddText(root, "Title", "Choose a nickname");
-                              s->nickname = AddField(root, "Nickname");
-                              s->submit = AddButton(root, "Save", "Save");
+                              Column c(root, 340, AccountService::kPopupCanvasOrder - 1);
+                              c.Title("Title", "Choose a nickname");
+                              s->nickname = c.Field("Nickname", "Nickname (shown to other players)");
+                              s->submit = c.Row({{"Save", "Save"}})[0];
+                              c.Panel();
                           }});
 }
 
@@ -103,8 +197,9 @@ bool AccountService::OwnPrefab(const std::string& name) const {
 }
 
 void AccountService::Awake() {
-    RegisterOwnPrefabs(scene().prefabs);
+    RegisterOwnPrefabs(scene().prefabs, demoAvailable);
     auto* r = scene().CreateGameObject(kRootName, &transform());
+    r->AddComponent<Canvas>()->sortingOrder = kCanvasOrder;
     root_ = r;
     if (completions && !storeUrl.empty()) {
         requests_ = std::make_unique<AccountRequestQueue>(storeUrl, *completions);
@@ -169,11 +264,35 @@ const std::string& AccountService::nickname() const {
     return session_ ? session_->nickname : none;
 }
 
-void AccountService::SetStatus(std::string text) {
+void AccountService::SetStatus(std::string text, bool refusal) {
     status_ = std::move(text);
     if (auto* o = screen_.get())
         if (auto* s = o->GetComponent<AccountScreen>())
             if (auto* t = s->status.get()) t->text = status_;
+    if (refusal && !status_.empty()) OnStatusMessage.Raise(status_);
+}
+
+void AccountService::SetRememberMe(bool remember) {
+    rememberMe_ = remember;
+    if (auto* o = screen_.get())
+        if (auto* s = o->GetComponent<AccountScreen>()) ShowRemember(*s);
+}
+
+void AccountService::ShowRemember(AccountScreen& screen) {
+    if (auto* b = screen.remember.get())
+        if (auto* label = b->gameObject().GetComponentInChildren<Text>()) label->text = rememberMe_ ? kRememberOn : kRememberOff;
+}
+
+void AccountService::Keep(const Session& session, bool withToken) {
+    if (!keepSession) return;
+    KeptSession k;
+    k.login = session.login;
+    if (withToken) {
+        k.accountId = session.accountId;
+        k.nickname = session.nickname;
+        k.token = session.token;
+    }
+    keepSession(k);
 }
 
 void AccountService::ApplyLayout(GameObject& object) const {
@@ -239,8 +358,16 @@ void AccountService::WireScreen(AccountScreen& s) {
         });
         if (auto* field = s.nickname.get())
             screenSubscriptions_.Add(field->onValueChanged.Subscribe([this, ref](const std::string& text) {
-                if (auto* sc = ref.get())
-                    if (auto* f = sc->nickname.get()) f->SetTextWithoutNotify(CheckRegistrationNickname(text));
+                auto* sc = ref.get();
+                auto* f = sc ? sc->nickname.get() : nullptr;
+                if (!f) return;
+                const std::string kept = CheckRegistrationNickname(text);
+                // Say why typed letters vanished, without taking the keyboard away.
+                if (kept != text) {
+                    nicknameRefused_ = true;
+                    SetStatus(kNicknameRefused, false);
+                }
+                f->SetTextWithoutNotify(kept);
             }));
     } else if (screenPrefab_ == kProfilePrefab) {
         if (auto* field = s.nickname.get()) field->SetTextWithoutNotify(nickname());
@@ -255,6 +382,10 @@ void AccountService::WireScreen(AccountScreen& s) {
                 if (auto* f = sc->nickname.get())
                     f->SetTextWithoutNotify(hooks ? hooks->FilterNickname(text) : text);
         }));
+    if (auto* field = s.login.get(); field && screenPrefab_ == kSignInPrefab && field->text().empty())
+        field->SetTextWithoutNotify(lastLogin);
+    ShowRemember(s);
+    on(s.remember, [this] { SetRememberMe(!rememberMe_); });
     on(s.toRegistration, [this] { SetState(S::Registration); });
     on(s.toSignIn, [this] { SetState(S::Authorization); });
     on(s.demo, [this] { PressDemo(); });
@@ -271,12 +402,17 @@ void AccountService::ShowInventory() {
     if (!list) return;
     itemSubscriptions_.Clear();
     for (Transform* child : list->transform().children()) scene().Destroy(&child->gameObject());
+    const Vec3 origin = list->transform().localPosition;
+    if (inventory_.empty()) AddWidget<Text>(*list, "Empty", {origin.x, origin.y}, {kColumnWidth, 30})->text = "No items yet";
+    int shown = 0;
     for (const auto& item : inventory_) {
+        if (shown == kInventoryRows) break;
+        const float y = origin.y + kItemRowHeight * static_cast<float>(shown++);
         auto* row = scene().CreateGameObject("Item_" + item.itemId, &list->transform());
-        auto* label = scene().CreateGameObject("Label", &row->transform());
-        label->AddComponent<Text>()->text = item.itemId + " x" + std::to_string(item.quantity);
-        auto* use = scene().CreateGameObject("Use", &row->transform());
-        auto* button = use->AddComponent<Button>();
+        AddWidget<Text>(*row, "Label", {origin.x, y + 8}, {kColumnWidth - 150, 30})->text =
+            item.itemId + " x" + std::to_string(item.quantity);
+        auto* button = AddWidget<Button>(*row, "Use", {origin.x + kColumnWidth - 130, y}, {130, kItemRowHeight - 8});
+        AddWidget<Text>(button->gameObject(), "Label", {button->position.x + 14, y + 8}, {100, 30})->text = "Use";
         const std::string id = item.itemId;
         itemSubscriptions_.Add(button->onClick.Subscribe([this, id] { ConsumeItem(id, 1); }));
     }
@@ -323,6 +459,7 @@ void AccountService::SignIn(const std::string& login, const std::string& passwor
 void AccountService::OnSignedIn(const AccountResult& r) {
     if (session_) EndSession(false);
     auto s = std::make_unique<Session>();
+    s->login = pendingLogin_;
     s->accountId = r.body["accountId"].get<std::string>();
     s->token = r.body["token"].get<std::string>();
     if (auto it = r.body.find("nickname"); it != r.body.end() && it->is_string()) s->nickname = it->get<std::string>();
@@ -333,6 +470,7 @@ void AccountService::OnSignedIn(const AccountResult& r) {
     session_ = std::move(s);
     SetStatus("");
     inventory_.clear();
+    Keep(*session_, rememberMe_);
     if (!hooks) return;
     hooks->SetAccessToken(session_->token);
     const bool useUserName = !userName.empty() && !hooks->DemoUser() && !hooks->CheckNickname(userName);
@@ -343,6 +481,34 @@ void AccountService::OnSignedIn(const AccountResult& r) {
     SetState(S::Main);
     if (name.empty()) ShowNicknamePopup();
     RefreshInventory();
+}
+
+void AccountService::ResumeSession(const KeptSession& kept) {
+    if (signingIn_ || session_ || kept.token.empty() || kept.accountId.empty()) return;
+    signingIn_ = true;
+    pendingLogin_ = kept.login;
+    Request([token = kept.token](AccountStoreClient& c) { return c.Items(token); },
+            [this, kept](const AccountResult& r) {
+                signingIn_ = false;
+                if (!r.Ok()) {
+                    if (r.transportOk && r.status == 401) {
+                        Session forgotten{kept.login, "", "", ""};
+                        Keep(forgotten, false);
+                        SetStatus("The saved sign-in has expired: sign in again");
+                    } else {
+                        SetStatus(r.error);
+                    }
+                    SetState(S::AuthorizationFailed);
+                    return;
+                }
+                rememberMe_ = true;
+                AccountResult signedIn;
+                signedIn.transportOk = true;
+                signedIn.status = 200;
+                signedIn.body = {{"accountId", kept.accountId}, {"nickname", kept.nickname}, {"token", kept.token}};
+                OnSignedIn(signedIn);
+                if (auto items = AccountStoreClient::ParseItems(r.body)) inventory_ = std::move(*items);
+            });
 }
 
 void AccountService::PressDemo() {
@@ -361,20 +527,22 @@ void AccountService::Register(const std::string& login, const std::string& passw
     if (registering_) return;
     const std::string checked = CheckRegistrationNickname(nick);
     if (checked.empty()) {
-        SetStatus(nick.empty() ? "Enter a nickname" : "This nickname is not available");
+        SetStatus(nick.empty() && !nicknameRefused_ ? "Enter a nickname" : kNicknameRefused);
         SetState(S::RegistrationFailed);
         return;
     }
+    nicknameRefused_ = false;
     registering_ = true;
     Request([login, password, checked](AccountStoreClient& c) { return c.Register(login, password, checked); },
-            [this](const AccountResult& r) {
+            [this, login](const AccountResult& r) {
                 registering_ = false;
                 if (!r.Ok()) {
                     SetStatus(r.error);
                     SetState(S::RegistrationFailed);
                     return;
                 }
-                SetStatus("Account created; sign in");
+                lastLogin = login;
+                SetStatus("Account created: sign in", false);
                 SetState(S::RegistrationSuccess);
             });
 }
@@ -383,7 +551,7 @@ void AccountService::SetNickname(const std::string& newNickname) {
     if (!session_ || !hooks) return;
     const std::string name = hooks->FilterNickname(newNickname);
     if (name.empty()) {
-        SetStatus("This nickname is not available");
+        SetStatus(kNicknameRefused);
         return;
     }
     session_->nickname = name;
@@ -429,7 +597,13 @@ void AccountService::RequestClose() {
     if (hooks->IsAuth()) {
         hooks->SaveData(true, true);
         hooks->SetAuth(false);
-        EndSession(false);
+        // A remembered session outlives the run: its token stays valid and kept.
+        if (rememberMe_ && session_) {
+            session_.reset();
+            inventory_.clear();
+        } else {
+            EndSession(false);
+        }
     } else {
         hooks->Quit();
     }
@@ -443,6 +617,7 @@ void AccountService::EndSession(bool showSignIn) {
         Request([t = revokeToken_](AccountStoreClient& c) { return c.Logout(t); }, [](const AccountResult&) {});
     revokeToken_ = session_->token;
     revokeSince_ = scene().time.unscaledTime;
+    Keep(*session_, false);
     session_.reset();
     inventory_.clear();
     popupSubscriptions_.Clear();

@@ -58,8 +58,28 @@ public:
     std::function<bool()> storeWritesIdle;
     float inventoryRefreshSeconds = 30;
     float tokenRevokeWaitSeconds = 10;
+    // The sign-in screen offers the demo account only when the game has its credentials.
+    bool demoAvailable = true;
+    // The sign-in screen's login field starts with this (the last account
+    // signed in or registered here).
+    std::string lastLogin;
+
+    // A session kept between runs ("remember me"). `keepSession` learns the
+    // session after every sign-in, with the token only when the player asked
+    // to be remembered, and again without the token when the session ends or
+    // its token is refused; the game keeps it where only the player can read it.
+    struct KeptSession {
+        std::string login, accountId, nickname, token;
+    };
+    std::function<void(const KeptSession&)> keepSession;
 
     static constexpr const char* kRootName = "AccountInterface";
+    // Canvas orders: the own screens above the game's menus, the nickname popup above both.
+    static constexpr int kCanvasOrder = 20;
+    static constexpr int kPopupCanvasOrder = 40;
+    // Inventory rows shown at once, and their height in canvas units.
+    static constexpr int kInventoryRows = 8;
+    static constexpr float kItemRowHeight = 52;
     static constexpr const char* kNicknamePopupName = "pref_PopupEnterNickname";
     // Own screens, registered with the scene's prefabs on creation.
     static constexpr const char* kSignInPrefab = "pref_Authorization";
@@ -84,6 +104,13 @@ public:
     // Sign-in screen.
     void SignIn(const std::string& login, const std::string& password);
     void PressDemo();
+    // The sign-in and registration screens' "remember me" choice.
+    void SetRememberMe(bool remember);
+    bool rememberMe() const { return rememberMe_; }
+    // Signs in with a kept token. The store answers the inventory only for a
+    // live token, so that request checks it; a refused token shows the
+    // sign-in screen and is forgotten, an unreachable store keeps it.
+    void ResumeSession(const KeptSession& session);
     // Registration screen. The nickname passes the filter and must not be
     // taken by a loaded profile.
     void Register(const std::string& login, const std::string& password, const std::string& nickname);
@@ -115,16 +142,21 @@ public:
 
     // Raised after each store answer has been applied (tools wait on it).
     Event<> OnRequestDone;
+    // Raised with every refusal the screens show, for the game's message window.
+    Event<const std::string&> OnStatusMessage;
 
 private:
     struct Session {
-        std::string accountId, nickname, token;
+        std::string login, accountId, nickname, token;
     };
+    void Keep(const Session& session, bool withToken);
+    void ShowRemember(AccountScreen& screen);
     void Request(AccountRequestQueue::Job job, std::function<void(const AccountResult&)> done);
     void OnSignedIn(const AccountResult& result);
     void EndSession(bool showSignIn);
     void RevokeIfIdle();
-    void SetStatus(std::string text);
+    // A refusal is also raised for the game's message window; a notice only shows on the screen.
+    void SetStatus(std::string text, bool refusal = true);
     void WireScreen(AccountScreen& screen);
     void ShowInventory();
     void ShowNicknamePopup();
@@ -144,6 +176,8 @@ private:
     std::unique_ptr<Session> session_;
     std::string pendingLogin_;  // the login of a sign-in in flight
     bool signingIn_ = false;
+    bool rememberMe_ = false;
+    bool nicknameRefused_ = false;  // the filter took letters of the nickname being typed
     bool registering_ = false;
     int inFlight_ = 0;
     bool inventoryInFlight_ = false;

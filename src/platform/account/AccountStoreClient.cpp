@@ -68,10 +68,20 @@ AccountStoreClient::~AccountStoreClient() = default;
 
 namespace {
 
+// Why no answer came, in words a player can act on.
+std::string NoAnswer(httplib::Error e) {
+    switch (e) {
+        case httplib::Error::Connection: return "the store cannot be reached (no connection)";
+        case httplib::Error::ConnectionTimeout:
+        case httplib::Error::Read: return "the store did not answer in time";
+        default: return "the store cannot be reached (" + httplib::to_string(e) + ")";
+    }
+}
+
 AccountResult FromHttp(const httplib::Result& res) {
     AccountResult r;
     if (!res) {
-        r.error = "store unreachable: " + httplib::to_string(res.error());
+        r.error = NoAnswer(res.error());
         return r;
     }
     r.transportOk = true;

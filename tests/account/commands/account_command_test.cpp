@@ -79,7 +79,7 @@ TEST_F(AccountCommand, UnreachableStoreIsARefusal) {
     auto r = Tarnwick({"account", "login", "--store", "http://127.0.0.1:" + std::to_string(port) + "/", "--login",
                        "rider", "--password", "a long password"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("unreachable"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot be reached"), std::string::npos) << r.err;
 }
 
 TEST(AccountCommandFlags, BadOptionsExitWithTwo) {

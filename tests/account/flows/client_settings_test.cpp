@@ -22,7 +22,8 @@ std::string Write(const StoreTest::TempDir& dir, const std::string& text) {
 TEST(ClientSettings, TheShippedFileLoads) {
     const ClientSettings s = ClientSettings::LoadFile(ClientSettings::DefaultPath());
     EXPECT_NE(s.versionGame.find('-'), std::string::npos);
-    EXPECT_EQ(s.storeUrl.back(), '/');
+    // No store address: the game runs the store's service itself.
+    EXPECT_EQ(s.storeUrl, "");
     EXPECT_GE(s.searchGameTimerStart, 0);
 }
 
